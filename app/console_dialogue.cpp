@@ -1,0 +1,127 @@
+#include "console_dialogue.h"
+
+#include "augmented_matrix.h"
+#include "back_substitution.h"
+#include "forward_elimination.h"
+#include "input_reader.h"
+#include "messages.h"
+#include "output_writer.h"
+
+namespace {
+
+struct Dialogue {
+    Console& console;
+    OutputWriter& out;
+    InputReader& in;
+};
+
+const char* text(const Dialogue& d, Message message) { return messageText(message, d.console.encoding); }
+
+void say(Dialogue& d, Message message) { writeText(d.out, text(d, message)); }
+
+void clearScreen(Dialogue& d) {
+    flushOutput(d.out);
+    d.console.clearScreen(d.console.state);
+}
+
+// Every path ends here: all output delivered, one key, status 0.
+std::int32_t finish(Dialogue& d) {
+    flushOutput(d.out);
+    d.console.waitForKey(d.console.state);
+    return 0;
+}
+
+// Shows the outcome of a successful solve: the value of every unknown.
+void showResults(Dialogue& d, AugmentedMatrix& matrix) {
+    const std::int32_t n = matrix.unknownCount;
+    clearScreen(d);
+    say(d, Message::resultHeading);
+    say(d, Message::separator);
+    for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::resultRow), j, element(matrix, j, n));
+}
+
+// Reads the n+1 numbers of every equation into the matrix. False, with the
+// refusal already written, when a number is not valid or the input ends.
+bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
+    const std::int32_t n = matrix.unknownCount;
+    // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
+    writeFormatted(d.out, text(d, Message::instructions), n + 1);
+    for (std::int32_t r = 0; r < n; ++r) {
+        writeFormatted(d.out, text(d, Message::equationPrompt), r + 1);
+        for (std::int32_t k = 0; k <= n; ++k) {
+            double value = 0.0;
+            const NumberStatus status = readNumber(d.in, value);
+            if (status == NumberStatus::Invalid) {
+                writeFormatted(d.out, text(d, Message::invalidNumber), r + 1, k + 1);
+                return false;
+            }
+            if (status == NumberStatus::Ended) {
+                writeFormatted(d.out, text(d, Message::incompleteInput), r + 1);
+                return false;
+            }
+            element(matrix, r, k) = value;
+        }
+        say(d, Message::afterEquation);
+    }
+    return true;
+}
+
+std::int32_t solveSystem(Dialogue& d) {
+    say(d, Message::countPrompt);
+    const CountRead count = readCount(d.in);
+    if (count.status == CountStatus::Negative) {
+        say(d, Message::negativeCount);
+        return finish(d);
+    }
+    if (count.status == CountStatus::TooLarge) {
+        say(d, Message::countTooLarge);
+        return finish(d);
+    }
+    if (count.value == 0) {
+        say(d, Message::zeroCount);
+        return finish(d);
+    }
+    AugmentedMatrix matrix;
+    if (!allocate(matrix, count.value)) {
+        say(d, Message::countTooLarge);
+        return finish(d);
+    }
+    if (readEquations(d, matrix)) {
+        if (forwardEliminate(matrix) == SolveStatus::NoSolution) {
+            clearScreen(d);
+            say(d, Message::noSolution);
+        } else if (backSubstitute(matrix) == SolveStatus::ZeroLastPivot) {
+            clearScreen(d);
+            say(d, Message::zeroLastPivot);
+        } else {
+            showResults(d, matrix);
+        }
+    }
+    const std::int32_t status = finish(d);
+    release(matrix);
+    return status;
+}
+
+}  // namespace
+
+std::int32_t runDialogue(Console& console) {
+    OutputWriter out;
+    initOutput(out, console);
+    InputReader in;
+    Dialogue d{console, out, in};
+    say(d, Message::banner);
+    std::int32_t status = 0;
+    if (openReader(in, console, out)) {
+        status = solveSystem(d);
+    } else {
+        say(d, Message::countTooLarge);
+        status = finish(d);
+    }
+    closeReader(in);
+    return status;
+}
+
+std::int32_t runDialogue() {
+    Console console = systemConsole();
+    return runDialogue(console);
+}

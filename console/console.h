@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+// How message texts must be encoded for the place standard output goes to.
+enum class TextEncoding {
+    Gbk,   // the bytes as they are: redirected output, GBK and GB18030 terminals
+    Utf8,  // every other terminal (converted further by the platform if needed)
+};
+
+// The program's console: standard input, standard output, the screen and the
+// keyboard, as a table of operations so the dialogue can also run against an
+// in-memory console. The POSIX and Windows layers each provide systemConsole().
+struct Console {
+    void* state = nullptr;
+    TextEncoding encoding = TextEncoding::Gbk;
+    // Reads up to capacity bytes of standard input, blocking until at least
+    // one is there; returns 0 at the end of the input or on an error.
+    std::size_t (*readInput)(void* state, char* buffer, std::size_t capacity) = nullptr;
+    // Writes whole texts (never a split character) to standard output. Output
+    // that cannot be delivered (closed stream, dead pipe) is dropped silently.
+    void (*writeOutput)(void* state, const char* bytes, std::size_t size) = nullptr;
+    // Clears the screen; everything written before is already delivered.
+    void (*clearScreen)(void* state) = nullptr;
+    // Waits for one key press on the keyboard, not on standard input; returns
+    // at once when there is no keyboard to read.
+    void (*waitForKey)(void* state) = nullptr;
+};
+
+// The console of this process.
+Console systemConsole();

@@ -1,0 +1,58 @@
+#include "output_writer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void initOutput(OutputWriter& out, Console& console) {
+    out.console = &console;
+    out.size = 0;
+}
+
+void flushOutput(OutputWriter& out) {
+    if (out.size == 0) return;
+    out.console->writeOutput(out.console->state, out.buffer, out.size);
+    out.size = 0;
+}
+
+void writeBytes(OutputWriter& out, const char* bytes, std::size_t size) {
+    if (size > OutputWriter::capacity - out.size) flushOutput(out);
+    if (size > OutputWriter::capacity) {
+        out.console->writeOutput(out.console->state, bytes, size);
+        return;
+    }
+    std::memcpy(out.buffer + out.size, bytes, size);
+    out.size += size;
+}
+
+void writeText(OutputWriter& out, const char* text) { writeBytes(out, text, std::strlen(text)); }
+
+void writeFormatted(OutputWriter& out, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    char small[512];
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        va_end(again);
+        writeBytes(out, small, static_cast<std::size_t>(length));
+        return;
+    }
+    // A value such as 1e300 printed in fixed point is longer than the small
+    // buffer; format it once more into a block of the right size.
+    const auto size = static_cast<std::size_t>(length) + 1;
+    char* large = static_cast<char*>(std::malloc(size));
+    if (large != nullptr) {
+        std::vsnprintf(large, size, format, again);
+        writeBytes(out, large, size - 1);
+        std::free(large);
+    }
+    va_end(again);
+}

@@ -1,0 +1,90 @@
+#include "console.h"
+#include "terminal_key.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+struct PosixConsole {
+    bool outputIsTerminal = false;
+    bool outputGone = false;
+};
+
+PosixConsole posixConsole;
+
+std::size_t readInput(void*, char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, capacity);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
+    }
+}
+
+void writeOutput(void* state, const char* bytes, std::size_t size) {
+    auto& console = *static_cast<PosixConsole*>(state);
+    while (size > 0 && !console.outputGone) {
+        const ssize_t written = write(STDOUT_FILENO, bytes, size);
+        if (written < 0) {
+            // A closed output or a reader that went away: the run goes on
+            // without output, as a console program's would.
+            if (errno != EINTR) console.outputGone = true;
+            continue;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void clearScreen(void* state) {
+    auto& console = *static_cast<PosixConsole*>(state);
+    // Home, clear the screen, clear the scrollback. Into a file or pipe goes
+    // a form feed instead, so the point of the clear stays visible there.
+    static const char terminalClear[] = "\x1b[H\x1b[2J\x1b[3J";
+    if (console.outputIsTerminal) {
+        writeOutput(state, terminalClear, sizeof terminalClear - 1);
+    } else {
+        writeOutput(state, "\f", 1);
+    }
+}
+
+void waitForKey(void*) { waitForTerminalKey(); }
+
+// The terminal's encoding, from the locale's codeset: GBK and GB18030 take
+// the texts as they are, everything else (UTF-8, and the plain C locale,
+// since terminals today are UTF-8) gets them in UTF-8.
+TextEncoding terminalEncoding() {
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    char saved[256] = "C";
+    if (previous != nullptr && std::strlen(previous) < sizeof saved) std::strcpy(saved, previous);
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = nl_langinfo(CODESET);
+        if (codeset != nullptr && (strcasecmp(codeset, "GBK") == 0 || strcasecmp(codeset, "GB18030") == 0)) {
+            encoding = TextEncoding::Gbk;
+        }
+    }
+    std::setlocale(LC_CTYPE, saved);
+    return encoding;
+}
+
+}  // namespace
+
+Console systemConsole() {
+    // A dead pipe must end output, not the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    posixConsole.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    Console console;
+    console.state = &posixConsole;
+    console.encoding = posixConsole.outputIsTerminal ? terminalEncoding() : TextEncoding::Gbk;
+    console.readInput = readInput;
+    console.writeOutput = writeOutput;
+    console.clearScreen = clearScreen;
+    console.waitForKey = waitForKey;
+    return console;
+}

@@ -1,0 +1,243 @@
+// End-to-end runs of the built program under a pseudo-terminal that the test
+// creates and plays the part of: it reads what the program shows and types.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto patience = std::chrono::seconds(10);
+
+const std::string clearSequence = "\x1b[H\x1b[2J\x1b[3J";
+
+struct Terminal {
+    pid_t pid = -1;
+    int master = -1;
+    std::string seen;  // everything the program has shown so far
+    termios before{};  // the mode the terminal had when the program started
+
+    ~Terminal() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+
+    // Starts the program on a new terminal; its standard input is the
+    // terminal too unless a file is given.
+    void start(const char* locale, const char* inputFile = nullptr) {
+        winsize size{24, 80, 0, 0};
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (inputFile != nullptr) {
+                const int fd = open(inputFile, O_RDONLY);
+                if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
+            }
+            setenv("LC_ALL", locale, 1);
+            execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_EQ(tcgetattr(master, &before), 0);
+    }
+
+    // Reads what the program shows until text appears; false on time-out.
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = patience) {
+        const auto deadline = Clock::now() + limit;
+        while (seen.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+            char bytes[4096];
+            const ssize_t got = read(master, bytes, sizeof bytes);
+            if (got <= 0) return seen.find(text) != std::string::npos;  // the program has gone
+            seen.append(bytes, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
+    void type(const std::string& keys) const { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+    // True once the program has put the terminal into its key-wait mode.
+    bool waitingForKey() {
+        const auto deadline = Clock::now() + patience;
+        while (Clock::now() < deadline) {
+            termios mode{};
+            if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    bool stillRunning() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // Waits for the program to end and returns its wait status.
+    int finish() {
+        int status = -1;
+        const auto deadline = Clock::now() + patience;
+        while (Clock::now() < deadline) {
+            waitFor("\x01never", std::chrono::milliseconds(20));  // keep draining the output
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                pid = -1;
+                return status;
+            }
+        }
+        return -1;
+    }
+
+    bool modeIsAsBefore() const {
+        termios after{};
+        if (tcgetattr(master, &after) != 0) return false;
+        return after.c_iflag == before.c_iflag && after.c_oflag == before.c_oflag && after.c_cflag == before.c_cflag &&
+               after.c_lflag == before.c_lflag && std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc) == 0;
+    }
+
+    // Bytes typed on the terminal that nobody has read.
+    int unreadInput() const {
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0) return -1;
+        int pending = -1;
+        ioctl(slave, FIONREAD, &pending);
+        close(slave);
+        return pending;
+    }
+};
+
+std::string resultScreen() {
+    return clearSequence + "计算结果\r\n---------------------------\r\n第0个未知数\t|2.00\t\r\n"
+                           "---------------------------\r\n第1个未知数\t|1.00\t\r\n---------------------------\r\n";
+}
+
+TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
+    Terminal t;
+    t.start("C.UTF-8");
+    ASSERT_TRUE(t.waitFor("Nalvex解方程组V2.0测试版\r\nhttps://nalvex.example/\r\n未知数个数：")) << t.seen;
+    t.type("2\n");
+    ASSERT_TRUE(t.waitFor("每个算式共需输入3个数字：\r\n第1个方程：\r\n")) << t.seen;
+    t.type("1 1 3\n");
+    ASSERT_TRUE(t.waitFor("第2个方程：\r\n")) << t.seen;
+    // An extra Enter after the last number must not count as the key.
+    t.type("1 -1 1\n\n");
+    ASSERT_TRUE(t.waitFor(resultScreen())) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    usleep(200000);
+    EXPECT_TRUE(t.stillRunning());
+    const std::size_t shown = t.seen.size();
+    t.type("q");
+    const int status = t.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(t.unreadInput(), 0);
+}
+
+TEST(Terminal, InputFromAFileWhileTheKeyComesFromTheTerminal) {
+    char path[] = "/tmp/nalvex-input-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string system = "2 1 1 3 1 -1 1\n";
+    ASSERT_EQ(write(fd, system.data(), system.size()), static_cast<ssize_t>(system.size()));
+    close(fd);
+    Terminal t;
+    t.start("C.UTF-8", path);
+    ASSERT_TRUE(t.waitFor(resultScreen())) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    EXPECT_TRUE(t.stillRunning());
+    t.type("\x1b[A");  // an arrow key: several bytes, none may be left over
+    const int status = t.finish();
+    unlink(path);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(t.unreadInput(), 0);
+}
+
+TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
+    Terminal t;
+    t.start("C.UTF-8");
+    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    t.type("0\n");
+    ASSERT_TRUE(t.waitFor("\r\n未知数个数不能为零\r\n")) << t.seen;
+    EXPECT_EQ(t.seen.find(clearSequence), std::string::npos) << "the zero count does not clear the screen";
+    ASSERT_TRUE(t.waitingForKey());
+    t.type("\x03");
+    const int status = t.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(t.modeIsAsBefore());
+}
+
+class TerminalSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignal, RestoresTheModeWhenKilledDuringTheWait) {
+    Terminal t;
+    t.start("C.UTF-8");
+    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    t.type("1 0 5\n");
+    ASSERT_TRUE(t.waitFor(clearSequence + "错误")) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    kill(t.pid, GetParam());
+    const int status = t.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+    EXPECT_TRUE(t.modeIsAsBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();  // no controlling terminal
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        close(input[1]);
+        close(output[0]);
+        execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    const std::string system = "1\n0 5\n";
+    ASSERT_EQ(write(input[1], system.data(), system.size()), static_cast<ssize_t>(system.size()));
+    close(input[1]);
+    std::string shown;
+    char bytes[4096];
+    ssize_t got;
+    alarm(10);  // a hang fails the test instead of stalling the suite
+    while ((got = read(output[0], bytes, sizeof bytes)) > 0) shown.append(bytes, static_cast<std::size_t>(got));
+    int status = -1;
+    waitpid(pid, &status, 0);
+    alarm(0);
+    close(output[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string expected =
+        "Nalvex\xbd\xe2\xb7\xbd\xb3\xcc\xd7\xe9V2.0\xb2\xe2\xca\xd4\xb0\xe6\nhttps://nalvex.example/\n"
+        "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba"
+        "\n\xca\xe4\xc8\xeb\xb8\xf7\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\xb5\xc4\xcf\xb5\xca\xfd\xba\xcd\xcb\xe3\xca\xbd"
+        "\xbd\xe1\xb9\xfb\xa3\xac\xc3\xbf\xb8\xf6\xcb\xe3\xca\xbd\xb9\xb2\xd0\xe8\xca\xe4\xc8\xeb"
+        "2\xb8\xf6\xca\xfd\xd7\xd6\xa3\xba\n\xb5\xda"
+        "1\xb8\xf6\xb7\xbd\xb3\xcc\xa3\xba\n\n\f\xb4\xed\xce\xf3";
+    EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
