@@ -39,7 +39,7 @@ struct Terminal {
 
     // Starts the program on a new terminal; its standard input is the
     // terminal too unless a file is given.
-    void start(const char* locale, const char* inputFile = nullptr) {
+    void start(const char* locale, const char* inputFile = nullptr, const char* localePath = nullptr) {
         winsize size{24, 80, 0, 0};
         pid = forkpty(&master, nullptr, nullptr, &size);
         ASSERT_GE(pid, 0);
@@ -49,6 +49,7 @@ struct Terminal {
                 if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
             }
             setenv("LC_ALL", locale, 1);
+            if (localePath != nullptr) setenv("LOCPATH", localePath, 1);
             execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -179,6 +180,27 @@ TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
     const int status = t.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(t.modeIsAsBefore());
+}
+
+TEST(Terminal, GbkLocaleGetsTheGbkBytes) {
+    char directory[] = "/tmp/nalvex-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string build = std::string("localedef -i zh_CN -f GBK ") + directory + "/zh_CN.GBK >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) {
+        std::system((std::string("rm -rf ") + directory).c_str());
+        GTEST_SKIP() << "no zh_CN locale source to build a GBK locale from (package locales)";
+    }
+    Terminal t;
+    t.start("zh_CN.GBK", nullptr, directory);
+    // The count prompt, 未知数个数：, as GBK bytes.
+    ASSERT_TRUE(t.waitFor("\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba")) << t.seen;
+    t.type("1 0 5\n");
+    ASSERT_TRUE(t.waitFor(clearSequence + "\xb4\xed\xce\xf3")) << t.seen;  // 错误
+    ASSERT_TRUE(t.waitingForKey());
+    t.type(" ");
+    const int status = t.finish();
+    std::system((std::string("rm -rf ") + directory).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 class TerminalSignal : public testing::TestWithParam<int> {};
