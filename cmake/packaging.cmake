@@ -1,0 +1,62 @@
+# Installation and packages: the program, its man page, the licence, and the
+# .deb (Linux) or .zip (Windows) made from them by CPack. The version comes
+# from project() and nowhere else.
+
+include(GNUInstallDirs)
+
+option(NALVEX_DEBIAN_LAYOUT "Install as a Debian package lays files out (compressed man page, copyright, changelog)" OFF)
+
+install(TARGETS nalvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(NOT WIN32)
+  configure_file(docs/nalvex.1.in ${CMAKE_BINARY_DIR}/nalvex.1 @ONLY)
+  if(NALVEX_DEBIAN_LAYOUT)
+    # The hardening Debian expects of a packaged binary.
+    target_compile_options(nalvex_flags INTERFACE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+    target_link_options(nalvex PRIVATE -Wl,-z,relro -Wl,-z,now)
+    set(CMAKE_STRIP ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian-strip)
+    # Debian wants compressed, reproducible (no timestamp) documentation.
+    set(debian_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+    configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+    execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/changelog)
+    execute_process(COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/nalvex.1)
+    install(FILES ${CMAKE_BINARY_DIR}/nalvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${debian_doc} RENAME changelog.gz)
+    install(FILES packaging/copyright DESTINATION ${debian_doc})
+  else()
+    install(FILES ${CMAKE_BINARY_DIR}/nalvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+else()
+  install(FILES README.md LICENSE DESTINATION .)
+endif()
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "The Nalvex developers")
+set(CPACK_PACKAGE_CONTACT "Nalvex developers <dev@nalvex.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "solve a system of linear equations at the console")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://nalvex.example/")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Nalvex developers <dev@nalvex.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION "math")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+Nalvex solves one system of n linear equations in n unknowns per run. It
+asks for n, then for each equation its n coefficients and its right-hand
+side, eliminates in IEEE-754 double precision in a fixed order of
+operations and prints every unknown to two decimals, or says that the
+system has no solution. The dialogue is in Chinese (GBK, or UTF-8 at a
+UTF-8 terminal); a system can also be read from a file.")
+
+set(CPACK_ARCHIVE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x86_64")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+include(CPack)
