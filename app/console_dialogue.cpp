@@ -1,8 +1,8 @@
 #include "console_dialogue.h"
 
 #include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "forward_elimination.h"
+#include "fast_back_substitution.h"
+#include "fast_forward_elimination.h"
 #include "input_reader.h"
 #include "messages.h"
 #include "output_writer.h"
@@ -87,10 +87,10 @@ std::int32_t solveSystem(Dialogue& d) {
         return finish(d);
     }
     if (readEquations(d, matrix)) {
-        if (forwardEliminate(matrix) == SolveStatus::NoSolution) {
+        if (fastForwardEliminate(matrix) == SolveStatus::NoSolution) {
             clearScreen(d);
             say(d, Message::noSolution);
-        } else if (backSubstitute(matrix) == SolveStatus::ZeroLastPivot) {
+        } else if (fastBackSubstitute(matrix) == SolveStatus::ZeroLastPivot) {
             clearScreen(d);
             say(d, Message::zeroLastPivot);
         } else {
