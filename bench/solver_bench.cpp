@@ -33,7 +33,7 @@ enum class Phase { Forward, Back, Solve };
 enum class Form { Literal, Fast, FastSse2, Lapack };
 
 const DivisionPeak& peak() {
-    static const DivisionPeak measured = measureDivisionPeak(0.9);
+    static const DivisionPeak measured = measureDivisionPeak(0.6);
     return measured;
 }
 
@@ -207,7 +207,7 @@ void registerAll() {
     for (auto [name, kind] : {std::pair{"AntiDiagonal", SystemKind::AntiDiagonal}, std::pair{"Permuted", SystemKind::Permuted}}) {
         benchmark::RegisterBenchmark((std::string("Solve/Fast/") + name).c_str(), [kind = kind](benchmark::State& s) {
             solverBenchmark(s, Phase::Solve, Form::Fast, kind);
-        })->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+        })->Arg(300)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Solve/Literal/") + name).c_str(), [kind = kind](benchmark::State& s) {
             solverBenchmark(s, Phase::Solve, Form::Literal, kind);
         })->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -216,6 +216,7 @@ void registerAll() {
 
 void printRatios() {
     const auto& r = results();
+    if (r.empty()) return;
     auto get = [&](Phase p, Form f, SystemKind k, std::int32_t n) {
         const auto it = r.find(key(p, f, k, n));
         return it == r.end() ? 0.0 : it->second;
@@ -223,15 +224,17 @@ void printRatios() {
     auto ratio = [](double a, double b) { return (a > 0 && b > 0) ? a / b : 0.0; };
     std::printf("\nRatios from this run (AVX2 division peak %.3g/s, SSE2 %.3g/s, scalar %.3g/s):\n", peak().avx2,
                 peak().sse2, peak().scalar);
-    std::printf("%6s %14s %14s %14s %14s %14s %16s %16s %12s\n", "n", "forward lit/fast", "back lit/fast",
-                "solve lit/fast", "lapack/fast", "fast/sse2", "forward of_peak", "back of_peak", "of_peak");
+    // Speed-ups are literal time over fast time; lapack/fast is dgesv's time
+    // over the fast solve's; of_peak is the share of the division floor.
+    std::printf("%6s %17s %14s %15s %12s %10s %16s %13s %8s\n", "n", "forward lit/fast", "back lit/fast",
+                "solve lit/fast", "lapack/fast", "sse2/fast", "forward of_peak", "back of_peak", "of_peak");
     for (std::int32_t n : sizes) {
         const double fastSolve = get(Phase::Solve, Form::Fast, SystemKind::Random, n);
         auto ofPeak = [&](Phase p) {
             const double t = get(p, Form::Fast, SystemKind::Random, n);
             return t > 0 ? divisionFloor(p, n) / t / avx2OrBestPeak() : 0.0;
         };
-        std::printf("%6d %14.1f %14.1f %14.1f %14.2f %14.2f %16.2f %16.2f %12.2f\n", n,
+        std::printf("%6d %17.1f %14.1f %15.1f %12.2f %10.2f %16.2f %13.2f %8.2f\n", n,
                     ratio(get(Phase::Forward, Form::Literal, SystemKind::Random, n), get(Phase::Forward, Form::Fast, SystemKind::Random, n)),
                     ratio(get(Phase::Back, Form::Literal, SystemKind::Random, n), get(Phase::Back, Form::Fast, SystemKind::Random, n)),
                     ratio(get(Phase::Solve, Form::Literal, SystemKind::Random, n), fastSolve),
@@ -243,6 +246,9 @@ void printRatios() {
     std::printf("n = 2000, fast, time of a rotating system over a random one: anti-diagonal %.3f, permuted triangle %.3f\n",
                 ratio(get(Phase::Solve, Form::Fast, SystemKind::AntiDiagonal, 2000), random2000),
                 ratio(get(Phase::Solve, Form::Fast, SystemKind::Permuted, 2000), random2000));
+    std::printf("n = 300, literal / fast: anti-diagonal %.0f, permuted triangle %.0f\n",
+                ratio(get(Phase::Solve, Form::Literal, SystemKind::AntiDiagonal, 300), get(Phase::Solve, Form::Fast, SystemKind::AntiDiagonal, 300)),
+                ratio(get(Phase::Solve, Form::Literal, SystemKind::Permuted, 300), get(Phase::Solve, Form::Fast, SystemKind::Permuted, 300)));
 }
 
 }  // namespace
