@@ -11,7 +11,7 @@
 // - The pivot row is divided by p once; every later division is by
 //   p / p = 1 and changes nothing, so it is left out. That holds for every
 //   finite non-zero p. For an infinite or NaN p, p / p is NaN and the later
-//   divisions do change the row: such a pivot is worked literally.
+//   divisions do change the row: such a pivot is worked row by row.
 // - The entries left of the pivot column are zeros in the literal form and
 //   nothing reads their signs; they are written once, as the literal form
 //   first writes them (q / q - 1), and not carried through later pivots.
@@ -80,21 +80,25 @@ void finishPanel(AugmentedMatrix& matrix, const Panel& panel) {
     }
 }
 
-// Pivot i exactly as the literal form works it, on the columns from i on.
-// For a pivot row whose pivot is infinite or NaN.
-void eliminateLiterally(AugmentedMatrix& matrix, std::int32_t i) {
+// Pivot i as the literal form works it, on the columns from i on, for a
+// pivot that is infinite or NaN: the pivot row is divided by its own entry
+// again before every row it eliminates (by NaN, which does change it). The
+// entries still go through the same operations in the same order; only the
+// rows are not blocked.
+void eliminateWithUnusualPivot(AugmentedMatrix& matrix, std::int32_t i) {
     const std::int32_t n = matrix.unknownCount;
+    const RowKernels& kernels = rowKernels();
     double* pivotRow = matrix.rows[i];
     for (std::int32_t j = n - 1; j >= i + 1; --j) {
         double* row = matrix.rows[j];
-        if (row[i] == 0.0) continue;
-        const double d = pivotRow[i];
-        for (std::int32_t k = n; k > i; --k) pivotRow[k] = pivotRow[k] / d;
-        pivotRow[i] = d / d;
         const double q = row[i];
-        for (std::int32_t k = n; k > i; --k) row[k] = row[k] / q;
-        row[i] = q / q;
-        for (std::int32_t k = n; k >= i; --k) row[k] = row[k] - pivotRow[k];
+        if (q == 0.0) continue;
+        const double d = pivotRow[i];
+        kernels.divide(pivotRow, i + 1, n + 1, d);
+        pivotRow[i] = d / d;
+        const EliminationStep step{q, pivotRow};
+        kernels.eliminate(row, i + 1, n + 1, &step, 1);
+        row[i] = q / q - pivotRow[i];
     }
 }
 
@@ -128,7 +132,7 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
             panel.divided[slot] = anyBelow;
             if (anyBelow && p / p != 1.0) {
                 finishPanel(matrix, panel);
-                eliminateLiterally(matrix, i);
+                eliminateWithUnusualPivot(matrix, i);
                 ++i;
                 finished = true;
                 break;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 // systems, built to reach every path: zero pivots and rotations, zero
 // columns, dependent rows, exact cancellation, negative zeros, and
 // magnitudes that overflow to infinity, underflow to zero and make NaN.
+
+// Names the kernel set in the test names.
+void PrintTo(KernelSet set, std::ostream* out);
 
 namespace {
 
@@ -334,6 +338,12 @@ TEST_P(FastSolver, ZeroColumnLeavesTheRowsWhereTheyWere) {
     EXPECT_EQ(std::vector<double*>(fast.m.rows, fast.m.rows + 3), before);
     EXPECT_EQ(fast.values().values, s.values);
 }
+
+}  // namespace
+
+void PrintTo(KernelSet set, std::ostream* out) { *out << nameOf(set); }
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver, testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2),
                          [](const testing::TestParamInfo<KernelSet>& info) { return std::string(nameOf(info.param)); });
