@@ -117,7 +117,7 @@ void runPhases(Phase phase, Form form, AugmentedMatrix& m) {
 
 void solveWithLapack(const std::vector<double>& system, std::int32_t n, std::vector<double>& a, std::vector<double>& b,
                      std::vector<int>& pivots, double& seconds) {
-    // Column-major: the same matrix, transposed into LAPACK's layout.
+    // The same matrix, stored column by column as LAPACK takes it.
     for (std::int32_t r = 0; r < n; ++r) {
         for (std::int32_t c = 0; c < n; ++c) a[static_cast<std::size_t>(c) * n + r] = system[static_cast<std::size_t>(r) * (n + 1) + c];
         b[r] = system[static_cast<std::size_t>(r) * (n + 1) + n];
