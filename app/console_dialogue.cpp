@@ -2,12 +2,24 @@
 
 #include "augmented_matrix.h"
 #include "back_substitution.h"
+#include "fast_back_substitution.h"
+#include "fast_forward_elimination.h"
 #include "forward_elimination.h"
 #include "input_reader.h"
 #include "messages.h"
 #include "output_writer.h"
 
 namespace {
+
+#ifdef NALVEX_LITERAL_SOLVER
+// Only the benchmarks build the program so, to time whole runs of the
+// literal solver against the fast one.
+SolveStatus eliminate(AugmentedMatrix& matrix) { return forwardEliminate(matrix); }
+SolveStatus substitute(AugmentedMatrix& matrix) { return backSubstitute(matrix); }
+#else
+SolveStatus eliminate(AugmentedMatrix& matrix) { return fastForwardEliminate(matrix); }
+SolveStatus substitute(AugmentedMatrix& matrix) { return fastBackSubstitute(matrix); }
+#endif
 
 struct Dialogue {
     Console& console;
@@ -87,10 +99,10 @@ std::int32_t solveSystem(Dialogue& d) {
         return finish(d);
     }
     if (readEquations(d, matrix)) {
-        if (forwardEliminate(matrix) == SolveStatus::NoSolution) {
+        if (eliminate(matrix) == SolveStatus::NoSolution) {
             clearScreen(d);
             say(d, Message::noSolution);
-        } else if (backSubstitute(matrix) == SolveStatus::ZeroLastPivot) {
+        } else if (substitute(matrix) == SolveStatus::ZeroLastPivot) {
             clearScreen(d);
             say(d, Message::zeroLastPivot);
         } else {

@@ -4,7 +4,9 @@
 
 // The augmented matrix of n equations in n unknowns: n rows of n+1 doubles,
 // the coefficients of unknowns 0..n-1 followed by the right-hand side.
-// Row r always lives in rows[r]; rows move only by having their values copied.
+// The literal row operations below move rows only by copying their values;
+// the fast solver exchanges the row pointers in the table instead. Either way
+// the table and the rows stay one block, which release frees as a whole.
 struct AugmentedMatrix {
     std::int32_t unknownCount = 0;
     double** rows = nullptr;

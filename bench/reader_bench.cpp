@@ -1,0 +1,82 @@
+#include "augmented_matrix.h"
+#include "console.h"
+#include "input_reader.h"
+#include "output_writer.h"
+#include "test_systems.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// Reading a system as the dialogue does (the count, then every number into
+// the matrix) from text in memory, handed out in pieces the size a pipe or a
+// file read gives. Reports bytes per second; n = 2000 is some 40 MB.
+
+namespace {
+
+struct TextInput {
+    const std::string* text = nullptr;
+    std::size_t position = 0;
+};
+
+std::size_t readText(void* state, char* buffer, std::size_t capacity) {
+    auto& input = *static_cast<TextInput*>(state);
+    const std::size_t size = std::min({capacity, input.text->size() - input.position, std::size_t{1} << 16});
+    std::memcpy(buffer, input.text->data() + input.position, size);
+    input.position += size;
+    return size;
+}
+
+void dropOutput(void*, const char*, std::size_t) {}
+
+// The text make-system writes: six decimals, a space between numbers.
+std::string systemText(std::int32_t n) {
+    const std::vector<double> values = makeSystem(SystemKind::Random, n, 5);
+    std::string text = std::to_string(n) + "\n";
+    char number[32];
+    for (std::int32_t r = 0; r < n; ++r) {
+        for (std::int32_t c = 0; c <= n; ++c) {
+            const int length = std::snprintf(number, sizeof number, "%.6f", values[static_cast<std::size_t>(r) * (n + 1) + c]);
+            text.append(number, static_cast<std::size_t>(length));
+            text += c == n ? '\n' : ' ';
+        }
+    }
+    return text;
+}
+
+void readSystem(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const std::string text = systemText(n);
+    AugmentedMatrix matrix;
+    allocate(matrix, n);
+    for (auto _ : state) {
+        TextInput input{&text, 0};
+        Console console;
+        console.state = &input;
+        console.readInput = readText;
+        console.writeOutput = dropOutput;
+        OutputWriter out;
+        initOutput(out, console);
+        InputReader in;
+        openReader(in, console, out);
+        const CountRead count = readCount(in);
+        if (count.value != n) state.SkipWithError("count not read");
+        for (std::int32_t r = 0; r < n; ++r) {
+            for (std::int32_t k = 0; k <= n; ++k) {
+                if (readNumber(in, element(matrix, r, k)) != NumberStatus::Ok) state.SkipWithError("number not read");
+            }
+        }
+        closeReader(in);
+        benchmark::DoNotOptimize(matrix.rows[n - 1][n]);
+    }
+    release(matrix);
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+BENCHMARK(readSystem)->Name("ReadSystem")->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

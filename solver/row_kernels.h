@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+// The inner loops of the fast solver, over a span of one row. Each entry goes
+// through exactly the IEEE divisions and subtractions the literal row
+// operations would give it, in the same order; the vector forms only do
+// several entries at once.
+
+// One elimination step: x = x / divisor - pivotRow[k], two roundings.
+struct EliminationStep {
+    double divisor;
+    const double* pivotRow;
+};
+
+struct RowKernels {
+    // For k in [first, last): applies the steps to row[k] in order.
+    void (*eliminate)(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
+                      std::int32_t stepCount);
+    // The same, then row[k] = row[k] / divisor.
+    void (*eliminateThenDivide)(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
+                                std::int32_t stepCount, double divisor);
+    // For k in [first, last): row[k] = row[k] / divisor.
+    void (*divide)(double* row, std::int32_t first, std::int32_t last, double divisor);
+    // For k in [first, last): row[k] = (row[k] / firstDivisor) / secondDivisor.
+    void (*divideTwice)(double* row, std::int32_t first, std::int32_t last, double firstDivisor,
+                        double secondDivisor);
+};
+
+enum class KernelSet {
+    Portable,  // plain scalar loops: any processor, any compiler
+    Sse2,      // two doubles at a time: every x86-64 processor
+    Avx2,      // four doubles at a time, where the processor has it
+};
+
+// The widest set this processor runs; used unless another is chosen.
+KernelSet bestKernelSet();
+
+// Whether this build and this processor can run the set.
+bool kernelSetAvailable(KernelSet set);
+
+// Makes the solver use the given set from now on (the tests run every
+// available set). Returns false, changing nothing, when it is not available.
+bool useKernelSet(KernelSet set);
+
+KernelSet activeKernelSet();
+
+// The kernels in use: the best set unless useKernelSet chose another.
+const RowKernels& rowKernels();

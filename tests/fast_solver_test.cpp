@@ -1,0 +1,351 @@
+#include "augmented_matrix.h"
+#include "back_substitution.h"
+#include "fast_back_substitution.h"
+#include "fast_forward_elimination.h"
+#include "forward_elimination.h"
+#include "row_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+// The fast solver against the literal one on thousands of seeded random
+// systems, built to reach every path: zero pivots and rotations, zero
+// columns, dependent rows, exact cancellation, negative zeros, and
+// magnitudes that overflow to infinity, underflow to zero and make NaN.
+
+// Names the kernel set in the test names.
+void PrintTo(KernelSet set, std::ostream* out);
+
+namespace {
+
+// n rows of n+1 values, row-major.
+struct System {
+    std::int32_t n = 0;
+    std::vector<double> values;
+    double& at(std::int32_t r, std::int32_t c) { return values[static_cast<std::size_t>(r) * (n + 1) + c]; }
+};
+
+// The raw output of mt19937_64 is fixed by the standard; the distributions
+// are not, so the mapping to values is done here.
+struct Random {
+    std::mt19937_64 engine;
+    explicit Random(std::uint64_t seed) : engine(seed) {}
+    std::uint64_t next() { return engine(); }
+    std::int32_t below(std::int32_t bound) { return static_cast<std::int32_t>(next() % static_cast<std::uint64_t>(bound)); }
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    bool chance(double p) { return unit() < p; }
+    double sign() { return chance(0.5) ? -1.0 : 1.0; }
+};
+
+// How the entries of one system are drawn.
+struct Style {
+    double zeros;          // share of entries that are zero
+    double negativeZeros;  // share of those zeros that are -0.0
+    double integers, decimals, wide;  // shares of the kinds of non-zero value; the rest is extreme
+};
+
+double drawValue(Random& random, const Style& style) {
+    if (random.chance(style.zeros)) return random.chance(style.negativeZeros) ? -0.0 : 0.0;
+    double u = random.unit();
+    if ((u -= style.integers) < 0) return static_cast<double>(random.below(7) - 3);
+    if ((u -= style.decimals) < 0) return static_cast<double>(random.below(20001) - 10000) / 100.0;
+    if ((u -= style.wide) < 0) return random.sign() * (1.0 + random.unit()) * std::pow(10.0, random.below(41) - 20);
+    static const double extremes[] = {1e300, 1e-300, 1.7e308, 1e-310, 4.9e-324, 1e200, 1e-200};
+    return random.sign() * (1.0 + random.unit()) * extremes[random.below(7)];
+}
+
+System drawSystem(Random& random, std::int32_t n) {
+    System s;
+    s.n = n;
+    s.values.resize(static_cast<std::size_t>(n) * (n + 1));
+    static const Style styles[] = {
+        {0.0, 0.0, 0.0, 0.5, 0.5},   // dense decimals and wide values
+        {0.3, 0.5, 0.6, 0.4, 0.0},   // small integers: exact cancellation
+        {0.7, 0.5, 0.5, 0.5, 0.0},   // sparse: rotations, zero columns
+        {0.92, 0.5, 0.5, 0.5, 0.0},  // very sparse
+        {0.2, 0.5, 0.2, 0.3, 0.2},   // some extreme magnitudes
+        {0.1, 0.5, 0.0, 0.2, 0.0},   // mostly extreme: infinities, NaN
+        {0.5, 1.0, 0.5, 0.5, 0.0},   // every zero negative
+    };
+    const Style& style = styles[random.below(7)];
+    for (double& v : s.values) v = drawValue(random, style);
+
+    switch (random.below(7)) {
+        case 0: {  // a permuted triangle: a rotation at almost every pivot
+            for (std::int32_t r = 0; r < n; ++r) {
+                for (std::int32_t c = 0; c < r; ++c) s.at(r, c) = random.chance(0.5) ? -0.0 : 0.0;
+                if (s.at(r, r) == 0.0) s.at(r, r) = 1.0 + random.below(9);
+            }
+            for (std::int32_t r = n - 1; r > 0; --r) {
+                const std::int32_t other = random.below(r + 1);
+                for (std::int32_t c = 0; c <= n; ++c) std::swap(s.at(r, c), s.at(other, c));
+            }
+            break;
+        }
+        case 1: {  // a zero column
+            const std::int32_t c = random.below(n);
+            for (std::int32_t r = 0; r < n; ++r) s.at(r, c) = random.chance(0.5) ? -0.0 : 0.0;
+            break;
+        }
+        case 2: {  // a repeated or doubled row: dependent or contradictory
+            if (n < 2) break;
+            const std::int32_t from = random.below(n);
+            const std::int32_t to = random.below(n);
+            const double factor = random.chance(0.5) ? 1.0 : -2.0;
+            for (std::int32_t c = 0; c < n; ++c) s.at(to, c) = s.at(from, c) * factor;
+            break;
+        }
+        case 3: {  // right-hand sides of zero: solutions of +0 and -0
+            for (std::int32_t r = 0; r < n; ++r) s.at(r, n) = random.chance(0.5) ? -0.0 : 0.0;
+            break;
+        }
+        case 4: {  // huge right-hand sides: infinite answers, and NaN from inf - inf
+            static const double huge[] = {1.7e308, 1e308, 4e307};
+            for (std::int32_t r = 0; r < n; ++r) {
+                if (random.chance(0.7)) s.at(r, n) = random.sign() * huge[random.below(3)];
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return s;
+}
+
+struct Matrix {
+    AugmentedMatrix m;
+    explicit Matrix(const System& s) {
+        EXPECT_TRUE(allocate(m, s.n));
+        for (std::int32_t r = 0; r < s.n; ++r) {
+            std::memcpy(m.rows[r], s.values.data() + static_cast<std::size_t>(r) * (s.n + 1),
+                        sizeof(double) * (s.n + 1));
+        }
+    }
+    Matrix(const Matrix& other) : Matrix(other.values()) {}
+    ~Matrix() { release(m); }
+    System values() const {
+        System s;
+        s.n = m.unknownCount;
+        for (std::int32_t r = 0; r < s.n; ++r) s.values.insert(s.values.end(), m.rows[r], m.rows[r] + s.n + 1);
+        return s;
+    }
+    double at(std::int32_t r, std::int32_t c) const { return m.rows[r][c]; }
+};
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Whether a NaN stands among the coefficients. An entry that is ever used as
+// a divisor that is zero, infinite or NaN ends up NaN itself (d / d) and
+// stays NaN, so a matrix without one was never divided by such a value.
+bool coefficientsHaveNaN(const Matrix& m) {
+    const std::int32_t n = m.m.unknownCount;
+    for (std::int32_t r = 0; r < n; ++r) {
+        for (std::int32_t c = 0; c < n; ++c) {
+            if (std::isnan(m.at(r, c))) return true;
+        }
+    }
+    return false;
+}
+
+struct Coverage {
+    int systems = 0, rotated = 0, noSolution = 0, zeroLastPivot = 0, solved = 0, exotic = 0;
+    int negativeZeroAnswers = 0, infiniteAnswers = 0, nanAnswersWithoutNaNDivisor = 0;
+};
+
+// The entries on and right of the diagonal, bit for bit, and those left of
+// it by value when the literal form never divided by an unusual value.
+void expectSameAfterForward(const Matrix& literal, const Matrix& fast, const std::string& what) {
+    const std::int32_t n = literal.m.unknownCount;
+    const bool ordinary = !coefficientsHaveNaN(literal);
+    for (std::int32_t r = 0; r < n; ++r) {
+        for (std::int32_t c = 0; c <= n; ++c) {
+            if (c >= r) {
+                ASSERT_EQ(bits(literal.at(r, c)), bits(fast.at(r, c)))
+                    << what << ": row " << r << " column " << c << ": " << literal.at(r, c) << " vs " << fast.at(r, c);
+            } else if (ordinary) {
+                ASSERT_EQ(literal.at(r, c), fast.at(r, c)) << what << ": left of the diagonal, row " << r << " column " << c;
+            }
+        }
+    }
+}
+
+// After a whole solve: column n bit for bit and the coefficients by value,
+// when the literal form never divided by zero, an infinity or a NaN.
+void expectSameSolution(const Matrix& literal, const Matrix& fast, const std::string& what) {
+    if (coefficientsHaveNaN(literal)) return;
+    const std::int32_t n = literal.m.unknownCount;
+    for (std::int32_t r = 0; r < n; ++r) {
+        ASSERT_EQ(bits(literal.at(r, n)), bits(fast.at(r, n)))
+            << what << ": unknown " << r << ": " << literal.at(r, n) << " vs " << fast.at(r, n);
+        for (std::int32_t c = 0; c < n; ++c) {
+            ASSERT_EQ(literal.at(r, c), fast.at(r, c)) << what << ": row " << r << " column " << c;
+        }
+    }
+}
+
+// The row table after the fast form holds every row buffer exactly once.
+void expectPermutationOfRows(const Matrix& fast, const std::vector<double*>& before, bool& rotated) {
+    std::vector<double*> after(fast.m.rows, fast.m.rows + fast.m.unknownCount);
+    rotated = after != before;
+    std::vector<double*> sortedBefore = before;
+    std::sort(after.begin(), after.end());
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    ASSERT_EQ(after, sortedBefore);
+}
+
+void compareOn(const System& system, const std::string& what, Coverage& coverage) {
+    ++coverage.systems;
+    Matrix literal(system);
+    Matrix fast(system);
+    const std::vector<double*> before(fast.m.rows, fast.m.rows + system.n);
+
+    const SolveStatus literalForward = forwardEliminate(literal.m);
+    const SolveStatus fastForward = fastForwardEliminate(fast.m);
+    ASSERT_EQ(literalForward, fastForward) << what;
+    bool rotated = false;
+    expectPermutationOfRows(fast, before, rotated);
+    if (rotated) ++coverage.rotated;
+    ASSERT_NO_FATAL_FAILURE(expectSameAfterForward(literal, fast, what + " forward"));
+    if (literalForward == SolveStatus::NoSolution) {
+        ++coverage.noSolution;
+        return;
+    }
+
+    // Each phase on its own too: fast back substitution after the literal
+    // forward elimination, and the literal one after the fast.
+    Matrix literalThenFast(literal);
+    Matrix fastThenLiteral(fast);
+    const SolveStatus literalBack = backSubstitute(literal.m);
+    ASSERT_EQ(literalBack, fastBackSubstitute(fast.m)) << what;
+    ASSERT_EQ(literalBack, fastBackSubstitute(literalThenFast.m)) << what;
+    ASSERT_EQ(literalBack, backSubstitute(fastThenLiteral.m)) << what;
+    if (literalBack == SolveStatus::ZeroLastPivot) {
+        ++coverage.zeroLastPivot;
+        return;
+    }
+    ++coverage.solved;
+    ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fast, what + " fast"));
+    ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, literalThenFast, what + " fast back substitution"));
+    ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fastThenLiteral, what + " fast forward elimination"));
+    if (coefficientsHaveNaN(literal)) {
+        ++coverage.exotic;
+        return;
+    }
+    for (std::int32_t r = 0; r < system.n; ++r) {
+        const double x = literal.at(r, system.n);
+        if (x == 0.0 && std::signbit(x)) ++coverage.negativeZeroAnswers;
+        if (std::isinf(x)) ++coverage.infiniteAnswers;
+        if (std::isnan(x)) ++coverage.nanAnswersWithoutNaNDivisor;
+    }
+}
+
+const char* nameOf(KernelSet set) {
+    switch (set) {
+        case KernelSet::Portable:
+            return "Portable";
+        case KernelSet::Sse2:
+            return "Sse2";
+        case KernelSet::Avx2:
+            return "Avx2";
+    }
+    return "?";
+}
+
+class FastSolver : public testing::TestWithParam<KernelSet> {
+protected:
+    void SetUp() override {
+        if (!useKernelSet(GetParam())) GTEST_SKIP() << nameOf(GetParam()) << " is not available here";
+    }
+    void TearDown() override { useKernelSet(bestKernelSet()); }
+};
+
+TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
+    Random random(20240611);
+    Coverage coverage;
+    for (int round = 0; round < 3000; ++round) {
+        const std::int32_t n = 1 + random.below(40);
+        const System system = drawSystem(random, n);
+        ASSERT_NO_FATAL_FAILURE(compareOn(system, "system " + std::to_string(round) + " (n = " + std::to_string(n) + ")", coverage));
+    }
+    // The corpus reaches every path often enough to mean something.
+    EXPECT_GT(coverage.rotated, 300);
+    EXPECT_GT(coverage.noSolution, 300);
+    EXPECT_GT(coverage.zeroLastPivot, 100);
+    EXPECT_GT(coverage.solved, 1000);
+    EXPECT_GT(coverage.exotic, 50);
+    EXPECT_GT(coverage.negativeZeroAnswers, 100);
+    EXPECT_GT(coverage.infiniteAnswers, 10);
+    EXPECT_GT(coverage.nanAnswersWithoutNaNDivisor, 10);
+    std::printf("systems %d, rotated %d, no solution %d, zero last pivot %d, solved %d (of which with a NaN divisor %d); "
+                "answers -0 %d, infinite %d, NaN %d\n",
+                coverage.systems, coverage.rotated, coverage.noSolution, coverage.zeroLastPivot, coverage.solved,
+                coverage.exotic, coverage.negativeZeroAnswers, coverage.infiniteAnswers,
+                coverage.nanAnswersWithoutNaNDivisor);
+}
+
+TEST_P(FastSolver, MatchesTheLiteralFormOnLargerDenseSystems) {
+    // Long rows: the unrolled vector loops, several panels, tails of every length.
+    Random random(7);
+    Coverage coverage;
+    for (const std::int32_t n : {63, 64, 65, 100, 131}) {
+        System s;
+        s.n = n;
+        for (std::int32_t k = 0; k < n * (n + 1); ++k) s.values.push_back(static_cast<double>(random.below(2000001) - 1000000) / 1000.0);
+        ASSERT_NO_FATAL_FAILURE(compareOn(s, "dense n = " + std::to_string(n), coverage));
+    }
+    EXPECT_EQ(coverage.solved, 5);
+}
+
+TEST_P(FastSolver, RotatesTheRowTableInsteadOfCopyingRows) {
+    // Anti-diagonal: at each pivot the row it needs is the last one.
+    const std::int32_t n = 6;
+    System s;
+    s.n = n;
+    s.values.assign(static_cast<std::size_t>(n) * (n + 1), 0.0);
+    for (std::int32_t r = 0; r < n; ++r) {
+        s.at(r, n - 1 - r) = r + 1.0;
+        s.at(r, n) = 2.0 * (r + 1);
+    }
+    Matrix fast(s);
+    const std::vector<double*> before(fast.m.rows, fast.m.rows + n);
+    ASSERT_EQ(fastForwardEliminate(fast.m), SolveStatus::Ok);
+    // Each row buffer keeps its own values; only the table changed.
+    for (std::int32_t r = 0; r < n; ++r) {
+        EXPECT_EQ(fast.m.rows[r], before[n - 1 - r]) << r;
+        EXPECT_EQ(fast.at(r, r), n - r) << r;
+    }
+    ASSERT_EQ(fastBackSubstitute(fast.m), SolveStatus::Ok);
+    for (std::int32_t r = 0; r < n; ++r) EXPECT_EQ(fast.at(r, n), 2.0) << r;
+}
+
+TEST_P(FastSolver, ZeroColumnLeavesTheRowsWhereTheyWere) {
+    const System s{3, {0, 1, 2, 1, 0, 3, 4, 2, -0.0, 5, 6, 3}};
+    Matrix fast(s);
+    const std::vector<double*> before(fast.m.rows, fast.m.rows + 3);
+    EXPECT_EQ(fastForwardEliminate(fast.m), SolveStatus::NoSolution);
+    EXPECT_EQ(std::vector<double*>(fast.m.rows, fast.m.rows + 3), before);
+    EXPECT_EQ(fast.values().values, s.values);
+}
+
+}  // namespace
+
+void PrintTo(KernelSet set, std::ostream* out) { *out << nameOf(set); }
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver, testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2),
+                         [](const testing::TestParamInfo<KernelSet>& info) { return std::string(nameOf(info.param)); });
+
+}  // namespace
