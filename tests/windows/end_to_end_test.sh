@@ -7,7 +7,7 @@
 # Usage: end_to_end_test.sh path/to/nalvex.exe
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
-if [ -z "${WINEPREFIX:-}" ]; then
+if [ -z "${NALVEX_WINE_SESSION:-}" ]; then
   exec "$here/wine-session" bash "$here/end_to_end_test.sh" "$@"
 fi
 exe=$1
