@@ -25,8 +25,9 @@ bool isConsole(HANDLE handle) {
 
 std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     const auto& console = *static_cast<WindowsConsole*>(state);
-    // A console read is one typed line; older consoles refuse very large
-    // reads, and what a longer line holds comes with the next read.
+    // A console read returns one typed line at most, and older consoles
+    // refuse very large requests; the rest of a longer line comes with the
+    // next read.
     const std::size_t limit = console.inputIsConsole ? 4096 : std::size_t{1} << 30;
     if (capacity > limit) capacity = limit;
     // Through the C runtime in text mode, as every native console program
