@@ -1,7 +1,8 @@
 #include "output_writer.h"
 
+#include "text_format.h"
+
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +35,7 @@ void writeFormatted(OutputWriter& out, const char* format, ...) {
     std::va_list again;
     va_copy(again, args);
     char small[512];
-    const int length = std::vsnprintf(small, sizeof small, format, args);
+    const int length = formatText(small, sizeof small, format, args);
     va_end(args);
     if (length < 0) {
         va_end(again);
@@ -50,7 +51,7 @@ void writeFormatted(OutputWriter& out, const char* format, ...) {
     const auto size = static_cast<std::size_t>(length) + 1;
     char* large = static_cast<char*>(std::malloc(size));
     if (large != nullptr) {
-        std::vsnprintf(large, size, format, again);
+        formatText(large, size, format, again);
         writeBytes(out, large, size - 1);
         std::free(large);
     }

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# End-to-end runs of nalvex.exe under Wine with all three standard streams
+# redirected. Wine then gives the program no console, as for a Windows
+# program whose output goes to a file: the output must be the GBK bytes of
+# the Linux build with CRLF line ends, the clear a form feed, and the closing
+# key wait must return at once.
+# Usage: end_to_end_test.sh path/to/nalvex.exe
+set -uo pipefail
+here=$(dirname "$(readlink -f "$0")")
+if [ -z "${NALVEX_WINE_SESSION:-}" ]; then
+  exec "$here/wine-session" bash "$here/end_to_end_test.sh" "$@"
+fi
+exe=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Long enough for a loaded machine, short enough that a key wait that
+# blocks fails the case instead of stalling CI.
+export NALVEX_WINE_TIMEOUT=60
+
+passed=0
+failed=0
+
+# Builders of the expected text in $expect, written as it reads (UTF-8, \n
+# line feeds); check compares against it and empties it.
+expect=''
+text() { expect+="$1"; }
+start() { expect+=$'Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n未知数个数：'; }
+instructions() {
+  local t
+  printf -v t '\n输入各个未知数的系数和算式结果，每个算式共需输入%d个数字：\n' "$1"
+  expect+="$t"
+}
+prompt() {
+  local t
+  printf -v t '第%d个方程：\n' "$1"
+  expect+="$t"
+}
+# Everything up to the clear when all the numbers of n unknowns are valid.
+entered() {
+  local r
+  start
+  instructions $(($1 + 1))
+  for ((r = 1; r <= $1; r++)); do
+    prompt "$r"
+    text $'\n'
+  done
+}
+results() { text $'\f计算结果\n---------------------------\n'; }
+row() {
+  local t
+  printf -v t '第%d个未知数\t|%s\t\n---------------------------\n' "$1" "$2"
+  expect+="$t"
+}
+twoByTwo() {
+  entered 2
+  results
+  row 0 2.00
+  row 1 1.00
+}
+zeroCount() {
+  start
+  text $'\n未知数个数不能为零\n'
+}
+
+# check NAME INPUT [pipe]: runs the program on INPUT, from a file or from a
+# pipe, and compares every byte it writes with the expected text.
+check() {
+  local name=$1 input=$2 via=${3:-file} status
+  printf '%s' "${expect//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GBK >"$work/expected"
+  expect=''
+  printf '%s' "$input" >"$work/input"
+  if [ "$via" = pipe ]; then
+    cat "$work/input" | "$here/run-under-wine" "$exe" >"$work/output" 2>"$work/errors"
+  else
+    "$here/run-under-wine" "$exe" <"$work/input" >"$work/output" 2>"$work/errors"
+  fi
+  status=$?
+  local problems=()
+  if [ "$status" -eq 124 ]; then
+    problems+=("did not end by itself (the key wait blocked?)")
+  elif [ "$status" -ne 0 ]; then
+    problems+=("exit status $status")
+  fi
+  cmp -s "$work/expected" "$work/output" || problems+=("output differs")
+  [ -s "$work/errors" ] && problems+=("wrote to standard error")
+  if [ ${#problems[@]} -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "ok     $name"
+    return
+  fi
+  failed=$((failed + 1))
+  echo "FAILED $name: ${problems[*]}"
+  echo "  expected:"
+  od -An -c "$work/expected" | head -40
+  echo "  got:"
+  od -An -c "$work/output" | head -40
+  head -c 2000 "$work/errors"
+}
+
+zeroCount
+check zeroCount $'0\n'
+zeroCount
+check lettersForCount $'abc\n'
+zeroCount
+check emptyInput ''
+start
+text $'\n未知数个数必须是正整数\n'
+check negativeCount $'-3\n'
+
+twoByTwo
+check typedLineByLine $'2\n1 1 3\n1 -1 1\n'
+twoByTwo
+check allOnOneLine $'2 1 1 3 1 -1 1\n'
+twoByTwo
+check windowsLineEnds $'2\r\n1 1 3\r\n1 -1 1\r\n'
+twoByTwo
+check fromAPipe $'2\n1 1 3\n1 -1 1\n' pipe
+
+entered 1
+results
+row 0 0.50
+check oneUnknown $'1\n4 2\n'
+entered 1
+text $'\f错误'
+check zeroLastPivot $'1\n0 5\n'
+entered 2
+text $'\f无解'
+check noSolution $'2\n0 1 1\n0 2 3\n'
+
+# Ties and binary values that round down, and a negative zero.
+entered 4
+results
+row 0 0.12
+row 1 0.38
+row 2 2.67
+row 3 -0.00
+check rounding $'4\n8 0 0 0 1\n0 8 0 0 3\n0 0 1 0 2.675\n0 0 0 -1 0.001\n'
+# Every digit of the double nearest 1e300.
+entered 1
+results
+row 0 1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160.00
+check longFixedPoint $'1\n1 1e300\n'
+entered 1
+results
+row 0 inf
+check infinity $'1\n1e-300 1e300\n'
+# inf - inf in the elimination: the NaN that x86 gives carries its sign.
+entered 2
+results
+row 0 -nan
+row 1 -nan
+check notANumber $'2\n1e-300 1e300 1\n1e-300 1e300 2\n'
+
+start
+instructions 3
+prompt 1
+text $'\n第1个方程的第2个数字无效\n'
+check invalidNumber $'2\n1 x 3\n'
+start
+instructions 3
+prompt 1
+text $'\n'
+prompt 2
+text $'\n第2个方程的输入不完整\n'
+check incompleteInput $'2\n1 1 3\n'
+
+# Many unknowns: a long output in many writes, every line feed a CRLF.
+n=40
+input="$n"$'\n'
+entered "$n"
+results
+for ((r = 0; r < n; r++)); do
+  for ((k = 0; k <= n; k++)); do
+    if [ "$k" -eq "$r" ]; then
+      input+='2 '
+    elif [ "$k" -eq "$n" ]; then
+      input+="$((2 * r))"$'\n'
+    else
+      input+='0 '
+    fi
+  done
+  row "$r" "$r.00"
+done
+check manyUnknowns "$input"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The Windows executable must run on a bare Windows: every DLL it imports is
+# one of Windows' own, none of the compiler's (libstdc++, libgcc, winpthread).
+# Usage: imports_test.sh path/to/objdump path/to/nalvex.exe
+set -euo pipefail
+objdump=$1
+exe=$2
+dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+if [ -z "$dlls" ]; then
+  echo "no imports found in $exe"
+  exit 1
+fi
+bad=0
+while read -r dll; do
+  case "${dll,,}" in
+    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll | user32.dll | advapi32.dll | ntdll.dll)
+      echo "ok     $dll" ;;
+    *)
+      echo "FAILED $dll is not part of Windows"
+      bad=1 ;;
+  esac
+done <<<"$dlls"
+exit "$bad"
