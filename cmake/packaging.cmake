@@ -6,7 +6,12 @@ include(GNUInstallDirs)
 
 option(NALVEX_DEBIAN_LAYOUT "Install as a Debian package lays files out (compressed man page, copyright, changelog)" OFF)
 
-install(TARGETS nalvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # A Windows zip holds the program at its top, beside its README.
+  install(TARGETS nalvex RUNTIME DESTINATION .)
+else()
+  install(TARGETS nalvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(NOT WIN32)
   configure_file(docs/nalvex.1.in ${CMAKE_BINARY_DIR}/nalvex.1 @ONLY)
@@ -28,6 +33,7 @@ if(NOT WIN32)
   endif()
 else()
   install(FILES README.md LICENSE DESTINATION .)
+  install(FILES docs/screenshot.png DESTINATION docs)
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -52,10 +58,9 @@ operations and prints every unknown to two decimals, or says that the
 system has no solution. The dialogue is in Chinese (GBK, or UTF-8 at a
 UTF-8 terminal); a system can also be read from a file.")
 
-set(CPACK_ARCHIVE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x86_64")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x86_64")
 else()
   set(CPACK_GENERATOR DEB)
 endif()
