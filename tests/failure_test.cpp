@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -317,8 +318,11 @@ TEST(LongInput, NumbersLongerThanTheTokenLimitAreRefused) {
     } cases[] = {{limit, false}, {limit + 1, true}, {4 * limit, true}};
     for (const auto& c : cases) {
         const InputFile input([&](const auto& put) {
+            const std::string zeros(std::size_t{1} << 16, '0');
             put("1\n1 ");
-            put(std::string(c.length - 1, '0'));
+            for (std::size_t left = c.length - 1; left > 0; left -= std::min(left, zeros.size())) {
+                put(zeros.substr(0, std::min(left, zeros.size())));
+            }
             put("1 \n");
         });
         const Result result = runOnFile(input);
