@@ -12,8 +12,10 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Makes room for at least one more chunk after the unread bytes, moving them
-// to the front and growing the buffer when they fill it. False when the
-// unread bytes already reach the token limit or memory runs out.
+// to the front and growing the buffer when they fill it. The unread bytes are
+// at most one number that readNumber cuts off past maxTokenLength, so the
+// buffer never needs to grow beyond twice that; false when it would, or when
+// memory runs out.
 bool makeRoom(InputReader& in) {
     if (in.begin > 0) {
         std::memmove(in.buffer, in.buffer + in.begin, in.end - in.begin);
@@ -21,7 +23,7 @@ bool makeRoom(InputReader& in) {
         in.begin = 0;
     }
     if (in.capacity - in.end >= InputReader::chunkSize) return true;
-    if (in.end >= InputReader::maxTokenLength) return false;
+    if (in.capacity >= 2 * InputReader::maxTokenLength) return false;
     const std::size_t grown = in.capacity * 2;
     char* bigger = static_cast<char*>(std::realloc(in.buffer, grown));
     if (bigger == nullptr) return false;
@@ -116,15 +118,17 @@ NumberStatus readNumber(InputReader& in, double& value) {
     if (!skipSpace(in)) return NumberStatus::Ended;
     NumberScan scan = scanNumber(in.buffer + in.begin, in.buffer + in.end);
     // The number may go on past what has been read so far: read on until it
-    // ends, the input ends, or it grows past any sane length.
-    while (scan.mayContinue && !in.ended) {
+    // ends, the input ends, or it is longer than any sane number. The limit
+    // is on the number itself, so the answer does not depend on how much
+    // each read happens to deliver.
+    while (scan.mayContinue && !in.ended && scan.length <= InputReader::maxTokenLength) {
         if (!fill(in)) {
             if (!in.ended) return NumberStatus::Invalid;
             break;
         }
         scan = scanNumber(in.buffer + in.begin, in.buffer + in.end);
     }
-    if (scan.length == 0) return NumberStatus::Invalid;
+    if (scan.length == 0 || scan.length > InputReader::maxTokenLength) return NumberStatus::Invalid;
     if (!convertNumber(in.buffer + in.begin, scan.length, value)) return NumberStatus::Invalid;
     in.begin += scan.length;
     return NumberStatus::Ok;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <langinfo.h>
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -18,11 +19,26 @@ struct PosixConsole {
 
 PosixConsole posixConsole;
 
+// Another process sharing the descriptor may have made it non-blocking; a
+// read or write that would block then waits until it can go on, instead of
+// being taken for the end of the input or a dead output.
+bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+void waitUntilReady(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
 std::size_t readInput(void*, char* buffer, std::size_t capacity) {
     for (;;) {
         const ssize_t got = read(STDIN_FILENO, buffer, capacity);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return 0;
+        if (wouldBlock(errno)) {
+            waitUntilReady(STDIN_FILENO, POLLIN);
+        } else if (errno != EINTR) {
+            return 0;
+        }
     }
 }
 
@@ -33,7 +49,11 @@ void writeOutput(void* state, const char* bytes, std::size_t size) {
         if (written < 0) {
             // A closed output or a reader that went away: the run goes on
             // without output, as a console program's would.
-            if (errno != EINTR) console.outputGone = true;
+            if (wouldBlock(errno)) {
+                waitUntilReady(STDOUT_FILENO, POLLOUT);
+            } else if (errno != EINTR) {
+                console.outputGone = true;
+            }
             continue;
         }
         bytes += written;

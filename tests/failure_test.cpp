@@ -1,0 +1,462 @@
+// End-to-end runs of the built program on the paths where something goes
+// wrong around it: memory that cannot be had, input that ends early or is
+// absurdly long, and output that nobody reads. There is no terminal (the
+// child starts a new session), so the closing key wait returns at once; each
+// run must still say what it has to say, byte for byte, and exit with 0.
+
+#include "input_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <iconv.h>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto patience = std::chrono::seconds(60);
+
+std::string toGbk(const std::string& utf8) {
+    iconv_t convert = iconv_open("GBK", "UTF-8");
+    EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
+    std::string out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* outp = out.data();
+    std::size_t outLeft = out.size();
+    EXPECT_NE(iconv(convert, &in, &inLeft, &outp, &outLeft), static_cast<std::size_t>(-1)) << utf8;
+    iconv_close(convert);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The dialogue's texts, written readably here and converted to the GBK bytes
+// the program writes into a file or pipe.
+const std::string start = "Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n未知数个数：";
+const std::string line = "\n---------------------------\n";
+std::string instructions(int count) {
+    return "\n输入各个未知数的系数和算式结果，每个算式共需输入" + std::to_string(count) + "个数字：\n";
+}
+std::string prompt(int equation) { return "第" + std::to_string(equation) + "个方程：\n"; }
+std::string entered(int n) {
+    std::string text = start + instructions(n + 1);
+    for (int r = 1; r <= n; ++r) text += prompt(r) + "\n";
+    return text;
+}
+std::string row(int unknown, const std::string& value) {
+    return "第" + std::to_string(unknown) + "个未知数\t|" + value + "\t" + line;
+}
+// Redirected output marks the screen clear with a form feed.
+std::string results(int n, const std::vector<std::string>& values) {
+    std::string text = toGbk(entered(n)) + "\f" + toGbk("计算结果" + line);
+    for (int j = 0; j < n; ++j) text += toGbk(row(j, values[static_cast<std::size_t>(j)]));
+    return text;
+}
+const std::string twoByTwo = "2 1 1 3 1 -1 1\n";
+std::string twoByTwoResults() { return results(2, {"2.00", "1.00"}); }
+
+// A file that goes away with the test; its content is written in pieces so
+// that a 100 MB input never sits in the test's memory.
+struct InputFile {
+    std::string path;
+    explicit InputFile(const std::function<void(const std::function<void(const std::string&)>&)>& produce) {
+        char name[] = "/tmp/nalvex-failure-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        path = name;
+        produce([fd](const std::string& piece) {
+            std::size_t done = 0;
+            while (done < piece.size()) {
+                const ssize_t written = write(fd, piece.data() + done, piece.size() - done);
+                ASSERT_GT(written, 0) << std::strerror(errno);
+                done += static_cast<std::size_t>(written);
+            }
+        });
+        close(fd);
+    }
+    explicit InputFile(const std::string& content) : InputFile([&](const auto& put) { put(content); }) {}
+    ~InputFile() { unlink(path.c_str()); }
+};
+
+enum class Output {
+    Captured,  // a pipe the test reads to the end
+    Closed,    // standard output is not open at all
+    Full,      // /dev/full: every write fails
+    Abandoned, // a pipe whose reader takes readLimit bytes and goes away
+};
+
+struct Options {
+    const char* inputPath = nullptr;  // standard input; closed when null
+    int inputFd = -1;                 // or this descriptor
+    Output output = Output::Captured;
+    int outputFlags = 0;              // extra status flags on the output pipe
+    std::size_t readLimit = 0;
+    std::chrono::milliseconds readDelay{0};  // before the test starts reading
+    rlim_t addressSpace = 0;                 // limit in bytes, 0 for none
+};
+
+struct Result {
+    std::string output;
+    int status = -1;
+    long peakKilobytes = 0;
+    bool finished = false;
+};
+
+bool sanitized() {
+#ifdef NALVEX_SANITIZED
+    return true;
+#else
+    return false;
+#endif
+}
+
+#ifdef NALVEX_SANITIZED
+// A forked child's peak resident size starts from the test's own at the
+// fork; the sanitizer's allocator keeps freed blocks resident in quarantine
+// until told to hand them back.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+Result run(const Options& options) {
+    Result result;
+#ifdef NALVEX_SANITIZED
+    __sanitizer_purge_allocator();
+#endif
+    int pipeFds[2] = {-1, -1};
+    const bool piped = options.output == Output::Captured || options.output == Output::Abandoned;
+    if (piped) {
+        EXPECT_EQ(pipe(pipeFds), 0);
+        if (options.outputFlags != 0) fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | options.outputFlags);
+    }
+    std::string asanOptions;
+    if (options.addressSpace != 0 && sanitized()) {
+        // The sanitizer reserves terabytes of shadow memory and cannot start
+        // under an address-space limit; its allocator enforces the same
+        // limit instead, failing as malloc fails.
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        asanOptions = std::string(inherited != nullptr ? inherited : "") + ":allocator_may_return_null=1:max_allocation_size_mb=" +
+                      std::to_string(options.addressSpace >> 20);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal: the key wait returns at once
+        if (options.inputFd >= 0) {
+            dup2(options.inputFd, STDIN_FILENO);
+            close(options.inputFd);
+        } else if (options.inputPath != nullptr) {
+            const int fd = open(options.inputPath, O_RDONLY);
+            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
+            close(fd);
+        } else {
+            close(STDIN_FILENO);
+        }
+        if (piped) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        } else if (options.output == Output::Full) {
+            const int fd = open("/dev/full", O_WRONLY);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+            close(fd);
+        } else {
+            close(STDOUT_FILENO);
+        }
+        if (!asanOptions.empty()) {
+            setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+        } else if (options.addressSpace != 0) {
+            const rlimit limit{options.addressSpace, options.addressSpace};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+        }
+        execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    if (options.inputFd >= 0) close(options.inputFd);
+    const auto deadline = Clock::now() + patience;
+    if (piped) {
+        close(pipeFds[1]);
+        if (options.readDelay.count() > 0) usleep(static_cast<useconds_t>(options.readDelay.count() * 1000));
+        int reader = pipeFds[0];
+        while (reader >= 0 && Clock::now() < deadline) {
+            pollfd ready{reader, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) continue;
+            char bytes[65536];
+            std::size_t want = sizeof bytes;
+            if (options.output == Output::Abandoned) want = std::min(want, options.readLimit - result.output.size());
+            const ssize_t got = read(reader, bytes, want);
+            if (got > 0) result.output.append(bytes, static_cast<std::size_t>(got));
+            if (got <= 0 || (options.output == Output::Abandoned && result.output.size() >= options.readLimit)) {
+                close(reader);  // the end of the output, or the reader goes away
+                reader = -1;
+            }
+        }
+        if (reader >= 0) close(reader);
+    }
+    while (Clock::now() < deadline) {
+        rusage usage{};
+        const pid_t done = wait4(pid, &result.status, WNOHANG, &usage);
+        if (done == pid) {
+            result.finished = true;
+            result.peakKilobytes = usage.ru_maxrss;
+            return result;
+        }
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return result;
+}
+
+Result runOnFile(const InputFile& input, Options options = {}) {
+    options.inputPath = input.path.c_str();
+    return run(options);
+}
+
+bool exitedWithZero(const Result& result) { return result.finished && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0; }
+
+// --- The matrix cannot be obtained --------------------------------------
+
+struct MemoryCase {
+    const char* name;
+    std::string input;
+    std::string output;  // UTF-8 unless raw
+    bool raw = false;
+};
+
+class MatrixMemory : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MatrixMemory, IsRefusedInWordsUnderAnAddressSpaceLimit) {
+    const InputFile input(GetParam().input);
+    Options options;
+    options.addressSpace = rlim_t{256} << 20;
+    const Result result = runOnFile(input, options);
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.output, GetParam().raw ? GetParam().output : toGbk(GetParam().output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, MatrixMemory,
+    testing::Values(
+        // 30000 unknowns need 7.2 GB: within reach of the size arithmetic,
+        // refused by the allocator.
+        MemoryCase{"count30000", "30000\n1 2 3\n", start + "\n未知数个数太大，内存不足\n"},
+        MemoryCase{"countLargest", "2147483647\n", start + "\n未知数个数太大，内存不足\n"},
+        // The same limit leaves room for an ordinary system.
+        MemoryCase{"smallSystemStillSolves", twoByTwo, twoByTwoResults(), true}),
+    [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+// --- Input that ends early ----------------------------------------------
+
+class EarlyEnd : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(EarlyEnd, IsToldWithoutClearingTheScreen) {
+    const InputFile input(GetParam().input);
+    const Result result = runOnFile(input);
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.output, toGbk(GetParam().output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EarlyEnd,
+    testing::Values(MemoryCase{"midEquation", "2\n1 1 3\n1", start + instructions(3) + prompt(1) + "\n" + prompt(2) + "\n第2个方程的输入不完整\n"},
+                    MemoryCase{"midFirstEquation", "3 1 2", start + instructions(4) + prompt(1) + "\n第1个方程的输入不完整\n"},
+                    MemoryCase{"onlyWhitespace", " \t\n\r\n\v\f  \n", start + "\n未知数个数不能为零\n"},
+                    MemoryCase{"empty", "", start + "\n未知数个数不能为零\n"}),
+    [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+TEST(EarlyEnd, ClosedStandardInputIsAnEmptyInput) {
+    const Result result = run(Options{});
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.output, toGbk(start + "\n未知数个数不能为零\n"));
+}
+
+// --- Long tokens and long lines -----------------------------------------
+
+TEST(LongInput, NumbersOfAMebibyteOfDigitsAreCorrectlyRounded) {
+    // 2^53 + 1 lies halfway between two doubles: alone it rounds to even,
+    // with a one a mebibyte of digits later it rounds up.
+    const std::string zeros(std::size_t{1} << 20, '0');
+    const struct {
+        std::string number;
+        const char* value;
+    } cases[] = {
+        {"9007199254740993." + zeros, "9007199254740992.00"},
+        {"9007199254740993." + zeros + "1", "9007199254740994.00"},
+        {zeros + "9007199254740993", "9007199254740992.00"},
+        {zeros + "9007199254740993." + zeros + "1e0", "9007199254740994.00"},
+    };
+    for (const auto& c : cases) {
+        const InputFile input("1\n1 " + c.number + "\n");
+        const Result result = runOnFile(input);
+        EXPECT_TRUE(exitedWithZero(result)) << result.status;
+        EXPECT_EQ(result.output, results(1, {c.value})) << c.value;
+    }
+}
+
+// Numbers up to the reader's limit are read; one digit more is refused as
+// an invalid number instead of being buffered further.
+TEST(LongInput, NumbersLongerThanTheTokenLimitAreRefused) {
+    const std::size_t limit = InputReader::maxTokenLength;
+    const std::string accepted = start + instructions(2) + prompt(1);
+    const struct {
+        std::size_t length;
+        bool refused;
+    } cases[] = {{limit, false}, {limit + 1, true}, {4 * limit, true}};
+    for (const auto& c : cases) {
+        const InputFile input([&](const auto& put) {
+            const std::string zeros(std::size_t{1} << 16, '0');
+            put("1\n1 ");
+            for (std::size_t left = c.length - 1; left > 0; left -= std::min(left, zeros.size())) {
+                put(zeros.substr(0, std::min(left, zeros.size())));
+            }
+            put("1 \n");
+        });
+        const Result result = runOnFile(input);
+        EXPECT_TRUE(exitedWithZero(result)) << result.status;
+        if (c.refused) {
+            EXPECT_EQ(result.output, toGbk(accepted + "\n第1个方程的第2个数字无效\n")) << c.length;
+        } else {
+            EXPECT_EQ(result.output, results(1, {"1.00"})) << c.length;
+        }
+    }
+}
+
+// One line of 100 MB without a line feed. The reader keeps at most one
+// number and a chunk in memory, so the peak stays far below the line.
+TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
+    constexpr std::size_t size = std::size_t{100} << 20;
+    constexpr long boundKilobytes = 48 << 10;
+    const std::string blanks = [] {
+        std::string text;
+        for (int i = 0; i < (1 << 20) / 4; ++i) text += " \t \r";
+        return text;
+    }();
+    const std::string zeros(std::size_t{1} << 20, '0');
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void(const std::string&)>&)> produce;
+        std::string output;
+    } cases[] = {
+        {"blanks between the numbers",
+         [&](const auto& put) {
+             const char* numbers[] = {"2", "1", "1", "3", "1", "-1", "1"};
+             for (const char* number : numbers) {
+                 put(number);
+                 for (std::size_t i = 0; i < size / 7 / blanks.size(); ++i) put(blanks);
+             }
+         },
+         twoByTwoResults()},
+        {"leading zeros of the count",
+         [&](const auto& put) {
+             for (std::size_t i = 0; i < size / zeros.size(); ++i) put(zeros);
+             put(twoByTwo.substr(0, twoByTwo.size() - 1));
+         },
+         twoByTwoResults()},
+        {"one number of 100 MB",
+         [&](const auto& put) {
+             put("1 ");
+             for (std::size_t i = 0; i < size / zeros.size(); ++i) put(zeros);
+         },
+         toGbk(start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n")},
+    };
+    for (const auto& c : cases) {
+        const InputFile input(c.produce);
+        const Result result = runOnFile(input);
+        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        EXPECT_EQ(result.output, c.output) << c.name;
+        EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
+    }
+}
+
+// --- Output that nobody reads -------------------------------------------
+
+// n unknowns, each equal to 1e300, whose result table is far larger than a
+// pipe holds.
+constexpr int bigCount = 600;
+std::string bigSystem() {
+    std::string text = std::to_string(bigCount) + "\n";
+    for (int r = 0; r < bigCount; ++r) {
+        for (int k = 0; k < bigCount; ++k) text += k == r ? "1 " : "0 ";
+        text += "1e300\n";
+    }
+    return text;
+}
+std::string bigResults() {
+    char value[400];
+    std::snprintf(value, sizeof value, "%.2f", 1e300);
+    return results(bigCount, std::vector<std::string>(bigCount, value));
+}
+
+TEST(DeadOutput, EveryKindOfUnwritableOutputEndsTheRunNormally) {
+    const InputFile input(bigSystem());
+    const std::string expected = bigResults();
+    ASSERT_GT(expected.size(), std::size_t{2} << 16);  // twice what a pipe holds
+    const struct {
+        const char* name;
+        Output output;
+    } cases[] = {{"closed", Output::Closed}, {"full", Output::Full}, {"reader gone after 100 bytes", Output::Abandoned}};
+    for (const auto& c : cases) {
+        Options options;
+        options.output = c.output;
+        options.readLimit = 100;
+        const Result result = runOnFile(input, options);
+        EXPECT_TRUE(result.finished) << c.name << ": still running";
+        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        if (c.output == Output::Abandoned) {
+            EXPECT_EQ(result.output, expected.substr(0, 100)) << c.name;
+        }
+    }
+}
+
+// Standard input and output may be shared with a process that made them
+// non-blocking; a read or write that would block then waits instead of
+// ending the input or dropping the output.
+TEST(DeadOutput, NonBlockingOutputIsWaitedForNotDropped) {
+    const InputFile input(bigSystem());
+    Options options;
+    options.outputFlags = O_NONBLOCK;
+    options.readDelay = std::chrono::milliseconds(300);
+    const Result result = runOnFile(input, options);
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_TRUE(result.output == bigResults()) << "output of " << result.output.size() << " bytes differs";
+}
+
+TEST(EarlyEnd, NonBlockingInputIsWaitedForNotTakenAsItsEnd) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(fcntl(input[0], F_SETFL, fcntl(input[0], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(input[0]);
+        const std::string first = "2\n1 1 ";
+        const std::string rest = "3\n1 -1 1\n";
+        if (write(input[1], first.data(), first.size()) < 0) _exit(1);
+        usleep(300000);  // the program is waiting for the rest by now
+        if (write(input[1], rest.data(), rest.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(input[1]);
+    Options options;
+    options.inputFd = input[0];
+    const Result result = run(options);
+    waitpid(writer, nullptr, 0);
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.output, twoByTwoResults());
+}
+
+}  // namespace
