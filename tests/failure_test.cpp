@@ -6,6 +6,8 @@
 
 #include "input_reader.h"
 
+#include "gbk.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <iconv.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -29,20 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::seconds(60);
-
-std::string toGbk(const std::string& utf8) {
-    iconv_t convert = iconv_open("GBK", "UTF-8");
-    EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
-    std::string out(utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* outp = out.data();
-    std::size_t outLeft = out.size();
-    EXPECT_NE(iconv(convert, &in, &inLeft, &outp, &outLeft), static_cast<std::size_t>(-1)) << utf8;
-    iconv_close(convert);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 // The dialogue's texts, written readably here and converted to the GBK bytes
 // the program writes into a file or pipe.

@@ -1,49 +1,25 @@
 // End-to-end runs of the built program under a pseudo-terminal that the test
 // creates and plays the part of: it reads what the program shows and types.
 
+#include "pseudo_terminal.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <string>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto patience = std::chrono::seconds(10);
-
 const std::string clearSequence = "\x1b[H\x1b[2J\x1b[3J";
 
-struct Terminal {
-    pid_t pid = -1;
-    int master = -1;
-    std::string seen;  // everything the program has shown so far
+struct Terminal : PseudoTerminal {
     termios before{};  // the mode the terminal had when the program started
-
-    ~Terminal() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (master >= 0) close(master);
-    }
 
     // Starts the program on a new terminal; its standard input is the
     // terminal too unless a file is given.
     void start(const char* locale, const char* inputFile = nullptr, const char* localePath = nullptr) {
-        winsize size{24, 80, 0, 0};
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        ASSERT_TRUE(PseudoTerminal::start([=] {
             if (inputFile != nullptr) {
                 const int fd = open(inputFile, O_RDONLY);
                 if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
@@ -51,56 +27,16 @@ struct Terminal {
             setenv("LC_ALL", locale, 1);
             if (localePath != nullptr) setenv("LOCPATH", localePath, 1);
             execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        }));
         ASSERT_EQ(tcgetattr(master, &before), 0);
     }
 
-    // Reads what the program shows until text appears; false on time-out.
-    bool waitFor(const std::string& text, std::chrono::milliseconds limit = patience) {
-        const auto deadline = Clock::now() + limit;
-        while (seen.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-            char bytes[4096];
-            const ssize_t got = read(master, bytes, sizeof bytes);
-            if (got <= 0) return seen.find(text) != std::string::npos;  // the program has gone
-            seen.append(bytes, static_cast<std::size_t>(got));
-        }
-        return true;
-    }
-
-    void type(const std::string& keys) const { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void type(const std::string& keys) const { ASSERT_TRUE(PseudoTerminal::type(keys)); }
 
     // True once the program has put the terminal into its key-wait mode.
-    bool waitingForKey() {
-        const auto deadline = Clock::now() + patience;
-        while (Clock::now() < deadline) {
-            termios mode{};
-            if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) return true;
-            usleep(10000);
-        }
-        return false;
-    }
+    bool waitingForKey() { return waitForModeWithout(ICANON | ECHO); }
 
     bool stillRunning() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
-
-    // Waits for the program to end and returns its wait status.
-    int finish() {
-        int status = -1;
-        const auto deadline = Clock::now() + patience;
-        while (Clock::now() < deadline) {
-            waitFor("\x01never", std::chrono::milliseconds(20));  // keep draining the output
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                pid = -1;
-                return status;
-            }
-        }
-        return -1;
-    }
 
     bool modeIsAsBefore() const {
         termios after{};
