@@ -4,7 +4,7 @@
 
 // How message texts must be encoded for the place standard output goes to.
 enum class TextEncoding {
-    Gbk,   // the bytes as they are: redirected output, GBK and GB18030 terminals
+    Gbk,   // the bytes as they are: redirected output, GBK, GB18030 and GB2312 terminals
     Utf8,  // every other terminal (converted further by the platform if needed)
 };
 

@@ -24,8 +24,10 @@ std::string toGbk(const std::string& utf8) {
     return out;
 }
 #else
-std::string toGbk(const std::string& utf8) {
-    iconv_t convert = iconv_open("GBK", "UTF-8");
+std::string toGbk(const std::string& utf8) { return fromUtf8(utf8, "GBK"); }
+
+std::string fromUtf8(const std::string& utf8, const char* charset) {
+    iconv_t convert = iconv_open(charset, "UTF-8");
     EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
     std::string out(utf8.size() * 2, '\0');
     char* in = const_cast<char*>(utf8.data());

@@ -15,6 +15,17 @@ TEST(Messages, GbkBytesAreTheReadableTextInGbk) {
     }
 }
 
+#ifndef _WIN32
+TEST(Messages, GbkBytesAreAlsoTheGb2312Bytes) {
+    // A GB2312 terminal is given the GBK bytes as they are; that is right
+    // only while every text stays within GB2312.
+    for (int i = 0; i < messageCount; ++i) {
+        const MessageText& text = messageTexts[i];
+        EXPECT_EQ(std::string(text.gbk), fromUtf8(text.utf8, "GB2312")) << "message " << i << ": " << text.utf8;
+    }
+}
+#endif
+
 TEST(Messages, KnownTextsHaveTheirExactBytes) {
     // A few texts spelled out byte by byte, independent of any converter.
     EXPECT_STREQ(messageText(Message::noSolution, TextEncoding::Gbk), "\xce\xde\xbd\xe2");

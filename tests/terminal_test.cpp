@@ -118,16 +118,22 @@ TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
     EXPECT_TRUE(t.modeIsAsBefore());
 }
 
-TEST(Terminal, GbkLocaleGetsTheGbkBytes) {
+// Chinese locales whose terminals show the GBK bytes as they are: the texts
+// hold only characters whose bytes are the same in all three.
+class ChineseLocale : public testing::TestWithParam<const char*> {};
+
+TEST_P(ChineseLocale, TerminalGetsTheGbkBytes) {
+    const std::string charmap = GetParam();
     char directory[] = "/tmp/nalvex-locale-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
-    const std::string build = std::string("localedef -i zh_CN -f GBK ") + directory + "/zh_CN.GBK >/dev/null 2>&1";
+    const std::string locale = "zh_CN." + charmap;
+    const std::string build = "localedef -i zh_CN -f " + charmap + " " + directory + "/" + locale + " >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0) {
         std::system((std::string("rm -rf ") + directory).c_str());
-        GTEST_SKIP() << "no zh_CN locale source to build a GBK locale from (package locales)";
+        GTEST_SKIP() << "no zh_CN locale source to build " << locale << " from (package locales)";
     }
     Terminal t;
-    t.start("zh_CN.GBK", nullptr, directory);
+    t.start(locale.c_str(), nullptr, directory);
     // The count prompt, 未知数个数：, as GBK bytes.
     ASSERT_TRUE(t.waitFor("\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba")) << t.seen;
     t.type("1 0 5\n");
@@ -138,6 +144,9 @@ TEST(Terminal, GbkLocaleGetsTheGbkBytes) {
     std::system((std::string("rm -rf ") + directory).c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+INSTANTIATE_TEST_SUITE_P(Charmaps, ChineseLocale, testing::Values("GBK", "GB18030", "GB2312"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 class TerminalSignal : public testing::TestWithParam<int> {};
 

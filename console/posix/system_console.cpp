@@ -75,9 +75,11 @@ void clearScreen(void* state) {
 
 void waitForKey(void*) { waitForTerminalKey(); }
 
-// The terminal's encoding, from the locale's codeset: GBK and GB18030 take
-// the texts as they are, everything else (UTF-8, and the plain C locale,
-// since terminals today are UTF-8) gets them in UTF-8.
+// The terminal's encoding, from the locale's codeset: GBK and GB18030
+// terminals take the texts as they are, and so do GB2312 ones (plain
+// "zh_CN"), since every character of the texts is in GB2312 with the same
+// bytes. Everything else (UTF-8, and the plain C locale, since terminals
+// today are UTF-8) gets them in UTF-8.
 TextEncoding terminalEncoding() {
     const char* previous = std::setlocale(LC_CTYPE, nullptr);
     char saved[256] = "C";
@@ -85,7 +87,8 @@ TextEncoding terminalEncoding() {
     TextEncoding encoding = TextEncoding::Utf8;
     if (std::setlocale(LC_CTYPE, "") != nullptr) {
         const char* codeset = nl_langinfo(CODESET);
-        if (codeset != nullptr && (strcasecmp(codeset, "GBK") == 0 || strcasecmp(codeset, "GB18030") == 0)) {
+        if (codeset != nullptr && (strcasecmp(codeset, "GBK") == 0 || strcasecmp(codeset, "GB18030") == 0 ||
+                                   strcasecmp(codeset, "GB2312") == 0)) {
             encoding = TextEncoding::Gbk;
         }
     }
