@@ -2,6 +2,7 @@
 
 #include "number_parser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -122,9 +123,18 @@ NumberStatus readNumber(InputReader& in, double& value) {
     // is on the number itself, so the answer does not depend on how much
     // each read happens to deliver.
     while (scan.mayContinue && !in.ended && scan.length <= InputReader::maxTokenLength) {
+        const std::size_t scanned = in.end - in.begin;
         if (!fill(in)) {
             if (!in.ended) return NumberStatus::Invalid;
             break;
+        }
+        // Wherever a number can still grow, digits extend it: when only
+        // digits came, the whole text read is the number so far, and a long
+        // number arriving in small reads is not scanned again after each.
+        char* fresh = in.buffer + in.begin + scanned;
+        if (std::all_of(fresh, in.buffer + in.end, isDigit)) {
+            scan.length = in.end - in.begin;
+            continue;
         }
         scan = scanNumber(in.buffer + in.begin, in.buffer + in.end);
     }

@@ -35,18 +35,39 @@ struct PseudoTerminal {
     }
 
     // Forks onto a new 80x24 terminal; in the child, runs inChild, which must
-    // exec the program (the child exits with 127 if it returns). False when
-    // no terminal could be had.
-    template <typename InChild>
-    bool start(InChild inChild) {
+    // exec the program (the child exits with 127 if it returns). The child is
+    // held back until beforeProgram has run in the parent, so that can look
+    // at the terminal before the program touches it. False when no terminal
+    // could be had.
+    template <typename InChild, typename BeforeProgram>
+    bool start(InChild inChild, BeforeProgram beforeProgram) {
+        int gate[2];
+        if (pipe(gate) != 0) return false;
         winsize size{24, 80, 0, 0};
         pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid < 0) return false;
+        if (pid < 0) {
+            close(gate[0]);
+            close(gate[1]);
+            return false;
+        }
         if (pid == 0) {
+            close(gate[1]);
+            char go;
+            if (read(gate[0], &go, 1) != 1) _exit(126);
+            close(gate[0]);
             inChild();
             _exit(127);
         }
-        return true;
+        close(gate[0]);
+        beforeProgram();
+        const bool released = write(gate[1], "g", 1) == 1;
+        close(gate[1]);
+        return released;
+    }
+
+    template <typename InChild>
+    bool start(InChild inChild) {
+        return start(inChild, [] {});
     }
 
     // Reads what the program shows until text appears; false on time-out or

@@ -15,6 +15,7 @@ const std::string clearSequence = "\x1b[H\x1b[2J\x1b[3J";
 
 struct Terminal : PseudoTerminal {
     termios before{};  // the mode the terminal had when the program started
+    bool modeRead = false;
 
     // Starts the program on a new terminal; its standard input is the
     // terminal too unless a file is given.
@@ -27,8 +28,8 @@ struct Terminal : PseudoTerminal {
             setenv("LC_ALL", locale, 1);
             if (localePath != nullptr) setenv("LOCPATH", localePath, 1);
             execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
-        }));
-        ASSERT_EQ(tcgetattr(master, &before), 0);
+        }, [this] { modeRead = tcgetattr(master, &before) == 0; }));
+        ASSERT_TRUE(modeRead);
     }
 
     void type(const std::string& keys) const { ASSERT_TRUE(PseudoTerminal::type(keys)); }
