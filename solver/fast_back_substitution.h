@@ -3,10 +3,11 @@
 #include "augmented_matrix.h"
 #include "solve_status.h"
 
-// Back substitution with the result of backSubstitute: always the same
-// status, and the same column n bit for bit whenever the literal form divides
-// only by finite non-zero values (it then leaves 1 on the diagonal and zeros
-// elsewhere, and so does this form, up to the sign of those zeros). It reads
-// only the entries on and right of the diagonal, so it also finishes what
-// forwardEliminate left.
+// Back substitution with the result of backSubstitute, for every input
+// (signed zeros, infinities and NaN included): the same status, and the same
+// bits in column n (the answers) and in every entry on and left of the
+// diagonal. The entries right of the diagonal, which nothing reads once
+// their pass is over, are zeros here where the literal form may leave zeros
+// of the other sign or NaN. Works on any matrix forwardEliminate or
+// fastForwardEliminate leaves, and on any upper-triangular one.
 SolveStatus fastBackSubstitute(AugmentedMatrix& matrix);

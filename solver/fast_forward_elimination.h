@@ -4,14 +4,12 @@
 #include "solve_status.h"
 
 // Forward elimination with the result of forwardEliminate, bit for bit, in
-// O(n^3) time whatever the rows' order:
-// - the status is always the same;
-// - every entry on and right of the diagonal (column n included) is the same
-//   bits, for every input, NaN and infinity included;
-// - the entries left of the diagonal are zeros, where the literal form leaves
-//   zeros too (their sign may differ; nothing reads it).
+// O(n^3) time whatever the rows' order: the same status, and every entry of
+// every row the same bits as the literal form leaves them, for every input,
+// signed zeros, infinities and NaN included (also on NoSolution).
 // The rotations of one pivot are one cyclic rotation of the row table: rows
 // change places by exchanging pointers, not values, and a pivot column that
 // is zero in every row leaves the rows where they were. The table is thus
-// permuted; release() frees it all the same.
+// permuted; release() frees it all the same. Needs memory for n² bits while
+// it runs; without it, it works more slowly, with the same result.
 SolveStatus fastForwardEliminate(AugmentedMatrix& matrix);

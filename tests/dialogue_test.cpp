@@ -55,7 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
              entered(2) + "[clear]计算结果" + line + row(0, "2.67") + row(1, "1.67") + "[key]"},
         Case{"tinyValueIsZero", {"1\n1e-400 5\n"}, entered(1) + "[clear]错误[key]"},
         Case{"threeUnknowns", {"3\n2 1 -1 8\n-3 -1 2 -11\n-2 1 2 -3\n"},
-             entered(3) + "[clear]计算结果" + line + row(0, "2.00") + row(1, "3.00") + row(2, "-1.00") + "[key]"}),
+             entered(3) + "[clear]计算结果" + line + row(0, "2.00") + row(1, "3.00") + row(2, "-1.00") + "[key]"},
+        // Systems whose answers the signs of zeros and NaNs along the way
+        // decide: the values are those of the literal row operations.
+        Case{"signOfAZeroDivisor", {"2 1e-300 -1e300 0 -0 1 1\n"},
+             entered(2) + "[clear]计算结果" + line + row(0, "-inf") + row(1, "1.00") + "[key]"},
+        Case{"infiniteDivisor", {"3 1 0 0 0 0 1 1 0 1e-300 1e300 0 0\n"},
+             entered(3) + "[clear]计算结果" + line + row(0, "0.00") + row(1, "-nan") + row(2, "-0.00") + "[key]"},
+        Case{"diagonalUnderflows", {"3 1 1 0 0 0 1e-300 1e300 0 0 0 1 1\n"},
+             entered(3) + "[clear]计算结果" + line + row(0, "-nan") + row(1, "-inf") + row(2, "1.00") + "[key]"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

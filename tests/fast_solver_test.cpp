@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -19,7 +20,10 @@
 // The fast solver against the literal one on thousands of seeded random
 // systems, built to reach every path: zero pivots and rotations, zero
 // columns, dependent rows, exact cancellation, negative zeros, and
-// magnitudes that overflow to infinity, underflow to zero and make NaN.
+// magnitudes that overflow to infinity, underflow to zero or to subnormal
+// divisors, and make NaN. Every system is compared, whatever it holds: after
+// forward elimination every entry bit for bit, after back substitution the
+// answers and every entry on and left of the diagonal bit for bit.
 
 // Names the kernel set in the test names.
 void PrintTo(KernelSet set, std::ostream* out);
@@ -58,28 +62,32 @@ double drawValue(Random& random, const Style& style) {
     if ((u -= style.integers) < 0) return static_cast<double>(random.below(7) - 3);
     if ((u -= style.decimals) < 0) return static_cast<double>(random.below(20001) - 10000) / 100.0;
     if ((u -= style.wide) < 0) return random.sign() * (1.0 + random.unit()) * std::pow(10.0, random.below(41) - 20);
-    static const double extremes[] = {1e300, 1e-300, 1.7e308, 1e-310, 4.9e-324, 1e200, 1e-200};
-    return random.sign() * (1.0 + random.unit()) * extremes[random.below(7)];
+    // Magnitudes whose quotients and differences overflow, underflow to
+    // zero, or leave subnormal divisors.
+    static const double extremes[] = {1e300, 1e-300, 1.7e308, 1e-310, 4.9e-324, 1e200, 1e-200, 1e154, 1e-154, 2.2e-308};
+    return random.sign() * (1.0 + random.unit()) * extremes[random.below(10)];
 }
 
-System drawSystem(Random& random, std::int32_t n) {
-    System s;
-    s.n = n;
-    s.values.resize(static_cast<std::size_t>(n) * (n + 1));
-    static const Style styles[] = {
-        {0.0, 0.0, 0.0, 0.5, 0.5},   // dense decimals and wide values
-        {0.3, 0.5, 0.6, 0.4, 0.0},   // small integers: exact cancellation
-        {0.7, 0.5, 0.5, 0.5, 0.0},   // sparse: rotations, zero columns
-        {0.92, 0.5, 0.5, 0.5, 0.0},  // very sparse
-        {0.2, 0.5, 0.2, 0.3, 0.2},   // some extreme magnitudes
-        {0.1, 0.5, 0.0, 0.2, 0.0},   // mostly extreme: infinities, NaN
-        {0.5, 1.0, 0.5, 0.5, 0.0},   // every zero negative
-    };
-    const Style& style = styles[random.below(7)];
-    for (double& v : s.values) v = drawValue(random, style);
+const Style styles[] = {
+    {0.0, 0.0, 0.0, 0.5, 0.5},   // dense decimals and wide values
+    {0.3, 0.5, 0.6, 0.4, 0.0},   // small integers: exact cancellation
+    {0.7, 0.5, 0.5, 0.5, 0.0},   // sparse: rotations, zero columns
+    {0.92, 0.5, 0.5, 0.5, 0.0},  // very sparse
+    {0.2, 0.5, 0.2, 0.3, 0.2},   // some extreme magnitudes
+    {0.1, 0.5, 0.0, 0.2, 0.0},   // mostly extreme: infinities, NaN
+    {0.5, 1.0, 0.5, 0.5, 0.0},   // every zero negative
+    {0.4, 0.7, 0.3, 0.0, 0.0},   // zeros and extremes: divisors that underflow to zero
+};
+constexpr std::int32_t styleCount = sizeof styles / sizeof styles[0];
 
-    switch (random.below(7)) {
-        case 0: {  // a permuted triangle: a rotation at almost every pivot
+constexpr std::int32_t kindCount = 9;
+
+// Reshapes a drawn system into one of the forms that reach the unusual
+// paths; kind 0 leaves it as drawn.
+void reshape(Random& random, System& s, std::int32_t kind) {
+    const std::int32_t n = s.n;
+    switch (kind) {
+        case 1: {  // a permuted triangle: a rotation at almost every pivot
             for (std::int32_t r = 0; r < n; ++r) {
                 for (std::int32_t c = 0; c < r; ++c) s.at(r, c) = random.chance(0.5) ? -0.0 : 0.0;
                 if (s.at(r, r) == 0.0) s.at(r, r) = 1.0 + random.below(9);
@@ -90,12 +98,12 @@ System drawSystem(Random& random, std::int32_t n) {
             }
             break;
         }
-        case 1: {  // a zero column
+        case 2: {  // a zero column
             const std::int32_t c = random.below(n);
             for (std::int32_t r = 0; r < n; ++r) s.at(r, c) = random.chance(0.5) ? -0.0 : 0.0;
             break;
         }
-        case 2: {  // a repeated or doubled row: dependent or contradictory
+        case 3: {  // a repeated or doubled row: dependent or contradictory
             if (n < 2) break;
             const std::int32_t from = random.below(n);
             const std::int32_t to = random.below(n);
@@ -103,21 +111,71 @@ System drawSystem(Random& random, std::int32_t n) {
             for (std::int32_t c = 0; c < n; ++c) s.at(to, c) = s.at(from, c) * factor;
             break;
         }
-        case 3: {  // right-hand sides of zero: solutions of +0 and -0
+        case 4: {  // right-hand sides of zero: solutions of +0 and -0
             for (std::int32_t r = 0; r < n; ++r) s.at(r, n) = random.chance(0.5) ? -0.0 : 0.0;
             break;
         }
-        case 4: {  // huge right-hand sides: infinite answers, and NaN from inf - inf
+        case 5: {  // huge right-hand sides: infinite answers, and NaN from inf - inf
             static const double huge[] = {1.7e308, 1e308, 4e307};
             for (std::int32_t r = 0; r < n; ++r) {
                 if (random.chance(0.7)) s.at(r, n) = random.sign() * huge[random.below(3)];
             }
             break;
         }
+        case 6: {  // upper triangular with signed zeros below and a tiny or huge
+                   // entry here and there: diagonals that underflow to zero in
+                   // back substitution, and infinite divisors
+            for (std::int32_t r = 0; r < n; ++r) {
+                for (std::int32_t c = 0; c < r; ++c) s.at(r, c) = random.chance(0.5) ? -0.0 : 0.0;
+                if (s.at(r, r) == 0.0) s.at(r, r) = random.sign() * (random.chance(0.5) ? 1e-300 : 1.0);
+                for (std::int32_t c = r + 1; c < n; ++c) {
+                    if (random.chance(0.2)) s.at(r, c) = random.sign() * (random.chance(0.5) ? 1e300 : 1e-300);
+                }
+            }
+            break;
+        }
+        case 8: {  // upper triangular, tiny diagonals under huge entries: in
+                   // back substitution w = diagonal / v underflows to a zero
+                   // whose sign the zeros left of the diagonal decide
+            for (std::int32_t r = 0; r < n; ++r) {
+                for (std::int32_t c = 0; c < r; ++c) s.at(r, c) = random.chance(0.5) ? -0.0 : 0.0;
+                s.at(r, r) = random.sign() * 1e-300;
+                for (std::int32_t c = r + 1; c < n; ++c) {
+                    s.at(r, c) = random.chance(0.3) ? random.sign() * 1e300 : (random.chance(0.5) ? -0.0 : 0.0);
+                }
+                s.at(r, n) = random.sign() * (1.0 + random.below(9));
+            }
+            break;
+        }
+        case 7: {  // rows that are sums of others: exact zeros only after elimination
+            if (n < 3) break;
+            for (std::int32_t r = 0; r < n; ++r) {
+                for (std::int32_t c = 0; c <= n; ++c) s.at(r, c) = static_cast<double>(random.below(5) - 2);
+            }
+            for (std::int32_t t = 0; t < n / 3 + 1; ++t) {
+                const std::int32_t to = random.below(n), a = random.below(n), b = random.below(n);
+                if (to == a || to == b) continue;
+                for (std::int32_t c = 0; c <= n; ++c) s.at(to, c) = s.at(a, c) + s.at(b, c);
+            }
+            break;
+        }
         default:
             break;
     }
+}
+
+System drawSystem(Random& random, std::int32_t n, std::int32_t style, std::int32_t kind) {
+    System s;
+    s.n = n;
+    s.values.resize(static_cast<std::size_t>(n) * (n + 1));
+    for (double& v : s.values) v = drawValue(random, styles[style]);
+    reshape(random, s, kind);
     return s;
+}
+
+System drawSystem(Random& random, std::int32_t n) {
+    const std::int32_t style = random.below(styleCount);
+    return drawSystem(random, n, style, random.below(kindCount));
 }
 
 struct Matrix {
@@ -146,51 +204,33 @@ std::uint64_t bits(double v) {
     return b;
 }
 
-// Whether a NaN stands among the coefficients. An entry that is ever used as
-// a divisor that is zero, infinite or NaN ends up NaN itself (d / d) and
-// stays NaN, so a matrix without one was never divided by such a value.
-bool coefficientsHaveNaN(const Matrix& m) {
-    const std::int32_t n = m.m.unknownCount;
-    for (std::int32_t r = 0; r < n; ++r) {
-        for (std::int32_t c = 0; c < n; ++c) {
-            if (std::isnan(m.at(r, c))) return true;
-        }
-    }
-    return false;
-}
-
 struct Coverage {
-    int systems = 0, rotated = 0, noSolution = 0, zeroLastPivot = 0, solved = 0, exotic = 0;
-    int negativeZeroAnswers = 0, infiniteAnswers = 0, nanAnswersWithoutNaNDivisor = 0;
+    int systems = 0, rotated = 0, noSolution = 0, zeroLastPivot = 0, solved = 0;
+    int nanLeftAfterForward = 0;    // the literal form divided by q / q = NaN on the way
+    int zeroSignsDecide = 0;        // the answers differ from those with the signs of the zeros left of the diagonal flipped
+    int negativeZeroAnswers = 0, infiniteAnswers = 0, nanAnswers = 0;
 };
 
-// The entries on and right of the diagonal, bit for bit, and those left of
-// it by value when the literal form never divided by an unusual value.
+// Every entry, bit for bit.
 void expectSameAfterForward(const Matrix& literal, const Matrix& fast, const std::string& what) {
     const std::int32_t n = literal.m.unknownCount;
-    const bool ordinary = !coefficientsHaveNaN(literal);
     for (std::int32_t r = 0; r < n; ++r) {
         for (std::int32_t c = 0; c <= n; ++c) {
-            if (c >= r) {
-                ASSERT_EQ(bits(literal.at(r, c)), bits(fast.at(r, c)))
-                    << what << ": row " << r << " column " << c << ": " << literal.at(r, c) << " vs " << fast.at(r, c);
-            } else if (ordinary) {
-                ASSERT_EQ(literal.at(r, c), fast.at(r, c)) << what << ": left of the diagonal, row " << r << " column " << c;
-            }
+            ASSERT_EQ(bits(literal.at(r, c)), bits(fast.at(r, c)))
+                << what << ": row " << r << " column " << c << ": " << literal.at(r, c) << " vs " << fast.at(r, c);
         }
     }
 }
 
-// After a whole solve: column n bit for bit and the coefficients by value,
-// when the literal form never divided by zero, an infinity or a NaN.
+// The answers and every entry on and left of the diagonal, bit for bit.
 void expectSameSolution(const Matrix& literal, const Matrix& fast, const std::string& what) {
-    if (coefficientsHaveNaN(literal)) return;
     const std::int32_t n = literal.m.unknownCount;
     for (std::int32_t r = 0; r < n; ++r) {
         ASSERT_EQ(bits(literal.at(r, n)), bits(fast.at(r, n)))
             << what << ": unknown " << r << ": " << literal.at(r, n) << " vs " << fast.at(r, n);
-        for (std::int32_t c = 0; c < n; ++c) {
-            ASSERT_EQ(literal.at(r, c), fast.at(r, c)) << what << ": row " << r << " column " << c;
+        for (std::int32_t c = 0; c <= r; ++c) {
+            ASSERT_EQ(bits(literal.at(r, c)), bits(fast.at(r, c)))
+                << what << ": row " << r << " column " << c << ": " << literal.at(r, c) << " vs " << fast.at(r, c);
         }
     }
 }
@@ -203,6 +243,23 @@ void expectPermutationOfRows(const Matrix& fast, const std::vector<double*>& bef
     std::sort(after.begin(), after.end());
     std::sort(sortedBefore.begin(), sortedBefore.end());
     ASSERT_EQ(after, sortedBefore);
+}
+
+// Whether the signs of the zeros left of the diagonal change the answers:
+// the literal back substitution once more with all of them flipped.
+bool zeroSignsDecide(const Matrix& forwardDone, const Matrix& literalSolved) {
+    Matrix flipped(forwardDone);
+    const std::int32_t n = flipped.m.unknownCount;
+    for (std::int32_t r = 0; r < n; ++r) {
+        for (std::int32_t c = 0; c < r; ++c) {
+            if (flipped.at(r, c) == 0.0) flipped.m.rows[r][c] = -flipped.at(r, c);
+        }
+    }
+    if (backSubstitute(flipped.m) != SolveStatus::Ok) return false;
+    for (std::int32_t r = 0; r < n; ++r) {
+        if (bits(flipped.at(r, n)) != bits(literalSolved.at(r, n))) return true;
+    }
+    return false;
 }
 
 void compareOn(const System& system, const std::string& what, Coverage& coverage) {
@@ -222,15 +279,24 @@ void compareOn(const System& system, const std::string& what, Coverage& coverage
         ++coverage.noSolution;
         return;
     }
+    for (std::int32_t r = 0; r < system.n; ++r) {
+        for (std::int32_t c = 0; c < r; ++c) {
+            if (std::isnan(literal.at(r, c))) {
+                ++coverage.nanLeftAfterForward;
+                r = system.n;
+                break;
+            }
+        }
+    }
 
-    // Each phase on its own too: fast back substitution after the literal
-    // forward elimination, and the literal one after the fast.
+    // The fast back substitution on its own too, after the literal forward
+    // elimination (the same matrix, bit for bit, but in rows that were
+    // copied rather than rotated).
+    const Matrix forwardDone(literal);
     Matrix literalThenFast(literal);
-    Matrix fastThenLiteral(fast);
     const SolveStatus literalBack = backSubstitute(literal.m);
     ASSERT_EQ(literalBack, fastBackSubstitute(fast.m)) << what;
     ASSERT_EQ(literalBack, fastBackSubstitute(literalThenFast.m)) << what;
-    ASSERT_EQ(literalBack, backSubstitute(fastThenLiteral.m)) << what;
     if (literalBack == SolveStatus::ZeroLastPivot) {
         ++coverage.zeroLastPivot;
         return;
@@ -238,16 +304,12 @@ void compareOn(const System& system, const std::string& what, Coverage& coverage
     ++coverage.solved;
     ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fast, what + " fast"));
     ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, literalThenFast, what + " fast back substitution"));
-    ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fastThenLiteral, what + " fast forward elimination"));
-    if (coefficientsHaveNaN(literal)) {
-        ++coverage.exotic;
-        return;
-    }
+    if (zeroSignsDecide(forwardDone, literal)) ++coverage.zeroSignsDecide;
     for (std::int32_t r = 0; r < system.n; ++r) {
         const double x = literal.at(r, system.n);
         if (x == 0.0 && std::signbit(x)) ++coverage.negativeZeroAnswers;
         if (std::isinf(x)) ++coverage.infiniteAnswers;
-        if (std::isnan(x)) ++coverage.nanAnswersWithoutNaNDivisor;
+        if (std::isnan(x)) ++coverage.nanAnswers;
     }
 }
 
@@ -274,7 +336,7 @@ protected:
 TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
     Random random(20240611);
     Coverage coverage;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 4000; ++round) {
         const std::int32_t n = 1 + random.below(40);
         const System system = drawSystem(random, n);
         ASSERT_NO_FATAL_FAILURE(compareOn(system, "system " + std::to_string(round) + " (n = " + std::to_string(n) + ")", coverage));
@@ -284,15 +346,82 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
     EXPECT_GT(coverage.noSolution, 300);
     EXPECT_GT(coverage.zeroLastPivot, 100);
     EXPECT_GT(coverage.solved, 1000);
-    EXPECT_GT(coverage.exotic, 50);
+    EXPECT_GT(coverage.nanLeftAfterForward, 50);
+    EXPECT_GT(coverage.zeroSignsDecide, 50);
     EXPECT_GT(coverage.negativeZeroAnswers, 100);
     EXPECT_GT(coverage.infiniteAnswers, 10);
-    EXPECT_GT(coverage.nanAnswersWithoutNaNDivisor, 10);
-    std::printf("systems %d, rotated %d, no solution %d, zero last pivot %d, solved %d (of which with a NaN divisor %d); "
-                "answers -0 %d, infinite %d, NaN %d\n",
+    EXPECT_GT(coverage.nanAnswers, 10);
+    std::printf("systems %d, rotated %d, no solution %d, zero last pivot %d, solved %d; NaN left of the diagonal %d, "
+                "answers decided by the signs of zeros %d; answers -0 %d, infinite %d, NaN %d\n",
                 coverage.systems, coverage.rotated, coverage.noSolution, coverage.zeroLastPivot, coverage.solved,
-                coverage.exotic, coverage.negativeZeroAnswers, coverage.infiniteAnswers,
-                coverage.nanAnswersWithoutNaNDivisor);
+                coverage.nanLeftAfterForward, coverage.zeroSignsDecide, coverage.negativeZeroAnswers,
+                coverage.infiniteAnswers, coverage.nanAnswers);
+}
+
+TEST_P(FastSolver, MatchesTheLiteralFormAroundThePanelAndWordWidths) {
+    // Eight pivots to a panel and 64 signs to a word of bits: sizes on
+    // either side of both, every style and every form.
+    Random random(99);
+    Coverage coverage;
+    for (const std::int32_t n : {7, 8, 9, 15, 16, 17, 63, 64, 65, 66, 129}) {
+        for (std::int32_t style = 0; style < styleCount; ++style) {
+            for (std::int32_t kind = 0; kind < kindCount; ++kind) {
+                const System system = drawSystem(random, n, style, kind);
+                ASSERT_NO_FATAL_FAILURE(compareOn(system,
+                                                  "n = " + std::to_string(n) + ", style " + std::to_string(style) +
+                                                      ", kind " + std::to_string(kind),
+                                                  coverage));
+            }
+        }
+    }
+    EXPECT_GT(coverage.solved, 100);
+    EXPECT_GT(coverage.nanLeftAfterForward, 10);
+    EXPECT_GT(coverage.zeroSignsDecide, 10);
+    std::printf("systems %d, solved %d; NaN left of the diagonal %d, answers decided by the signs of zeros %d\n",
+                coverage.systems, coverage.solved, coverage.nanLeftAfterForward, coverage.zeroSignsDecide);
+}
+
+// The systems that first showed the fast form printing other values than the
+// literal one (rows written as coefficients, then the right-hand side).
+struct Family {
+    const char* name;
+    std::int32_t n;
+    std::vector<double> values;
+    std::vector<double> answers;  // as the literal form leaves them
+};
+
+TEST_P(FastSolver, MatchesTheLiteralFormOnSystemsWhereTheZerosDecide) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = -std::numeric_limits<double>::quiet_NaN();
+    const Family families[] = {
+        // The sign of a zero divisor comes from a subtraction of signed zeros.
+        {"signOfAZeroDivisor", 2, {1e-300, -1e300, 0, -0.0, 1, 1}, {-inf, 1}},
+        // An infinite divisor makes the entries left of the diagonal NaN; the
+        // whole-row subtraction in back substitution carries it.
+        {"infiniteDivisor", 3, {1, 0, 0, 0, 0, 1, 1, 0, 1e-300, 1e300, 0, 0}, {0, nan, -0.0}},
+        // A diagonal entry underflows to zero, and dividing the whole row by
+        // it turns its zeros into NaN.
+        {"diagonalUnderflows", 3, {1, 1, 0, 0, 0, 1e-300, 1e300, 0, 0, 0, 1, 1}, {nan, -inf, 1}},
+    };
+    for (const Family& family : families) {
+        System system;
+        system.n = family.n;
+        system.values = family.values;
+        Coverage coverage;
+        ASSERT_NO_FATAL_FAILURE(compareOn(system, family.name, coverage));
+        Matrix fast(system);
+        ASSERT_EQ(fastForwardEliminate(fast.m), SolveStatus::Ok) << family.name;
+        ASSERT_EQ(fastBackSubstitute(fast.m), SolveStatus::Ok) << family.name;
+        for (std::int32_t j = 0; j < family.n; ++j) {
+            const double x = fast.at(j, family.n);
+            const double expected = family.answers[static_cast<std::size_t>(j)];
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(x)) << family.name << " unknown " << j << ": " << x;
+            } else {
+                EXPECT_EQ(bits(x), bits(expected)) << family.name << " unknown " << j << ": " << x;
+            }
+        }
+    }
 }
 
 TEST_P(FastSolver, MatchesTheLiteralFormOnLargerDenseSystems) {

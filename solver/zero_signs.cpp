@@ -1,0 +1,51 @@
+#include "zero_signs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+bool allocateSigns(ZeroSigns& signs, std::int32_t n) {
+    signs = ZeroSigns{};
+    if (n < 1) return false;
+    const auto rows = static_cast<std::size_t>(n);
+    const auto words = static_cast<std::size_t>(signWords(n));
+    // One block, the table first; at most n²/8 bytes of bits, which is a
+    // sixty-fourth of the matrix.
+    void* block = std::calloc(1, rows * sizeof(std::uint64_t*) + (rows + 1) * words * sizeof(std::uint64_t));
+    if (block == nullptr) return false;
+    auto** table = static_cast<std::uint64_t**>(block);
+    auto* bits = reinterpret_cast<std::uint64_t*>(table + rows);
+    for (std::size_t r = 0; r < rows; ++r) table[r] = bits + r * words;
+    signs.wordsPerRow = static_cast<std::int32_t>(words);
+    signs.rows = table;
+    signs.scratch = bits + rows * words;
+    return true;
+}
+
+void releaseSigns(ZeroSigns& signs) {
+    std::free(signs.rows);
+    signs = ZeroSigns{};
+}
+
+bool readZeroSigns(const AugmentedMatrix& matrix, ZeroSigns& signs) {
+    const std::int32_t n = matrix.unknownCount;
+    for (std::int32_t r = 0; r < n; ++r) {
+        const double* row = matrix.rows[r];
+        std::uint64_t* bits = signs.rows[r];
+        for (std::int32_t c = 0; c < r; ++c) {
+            if (row[c] != 0.0) return false;
+            setSignBit(bits, c, std::signbit(row[c]));
+        }
+    }
+    return true;
+}
+
+void writeZeroSigns(AugmentedMatrix& matrix, const ZeroSigns& signs, std::int32_t limit) {
+    const std::int32_t n = matrix.unknownCount;
+    for (std::int32_t r = 0; r < n; ++r) {
+        double* row = matrix.rows[r];
+        const std::uint64_t* bits = signs.rows[r];
+        const std::int32_t end = std::min(r, limit);
+        for (std::int32_t c = 0; c < end; ++c) row[c] = signBit(bits, c) ? -0.0 : 0.0;
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "augmented_matrix.h"
+
+#include <cstdint>
+
+// The signs of zeros that the fast solver does not compute: one bit per
+// coefficient column of each row, set for -0.0. While every entry left of
+// the diagonal is a zero, the literal row operations change those entries
+// only in sign (x - y of two zeros is -0 only for -0 - +0; a division by a
+// value flips the sign by the value's sign), so the bits follow them exactly
+// at a sixty-fourth of the cost, and nothing else is needed to write the
+// entries back as the literal form leaves them.
+//
+// The bit rows are reached through a table, like the matrix's rows, so that
+// a rotation of the matrix's row table is repeated on this one.
+struct ZeroSigns {
+    std::int32_t wordsPerRow = 0;
+    std::uint64_t** rows = nullptr;
+    std::uint64_t* scratch = nullptr;  // one more row, for the phases' own use
+};
+
+// Obtains n rows of bits for n columns, and the scratch row, all clear. False, leaving the table
+// empty, when the memory cannot be had.
+bool allocateSigns(ZeroSigns& signs, std::int32_t n);
+
+// Releases what allocateSigns obtained and leaves the table empty.
+void releaseSigns(ZeroSigns& signs);
+
+inline bool signBit(const std::uint64_t* bits, std::int32_t column) {
+    return ((bits[column >> 6] >> (column & 63)) & 1u) != 0;
+}
+
+inline void setSignBit(std::uint64_t* bits, std::int32_t column, bool negative) {
+    const std::uint64_t mask = std::uint64_t{1} << (column & 63);
+    std::uint64_t& word = bits[column >> 6];
+    word = negative ? word | mask : word & ~mask;
+}
+
+// Words that hold the bits of columns [0, columns).
+inline std::int32_t signWords(std::int32_t columns) { return (columns + 63) >> 6; }
+
+// Takes the signs of the entries left of the diagonal, row_r[c] for c < r.
+// False when one of them is not a zero: its value cannot be kept as a bit.
+bool readZeroSigns(const AugmentedMatrix& matrix, ZeroSigns& signs);
+
+// Writes the zeros back: row_r[c] = ±0.0 for c < min(r, limit), the sign
+// from the bit of row r's bits. The other entries are not touched.
+void writeZeroSigns(AugmentedMatrix& matrix, const ZeroSigns& signs, std::int32_t limit);
