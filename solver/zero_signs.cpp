@@ -27,25 +27,19 @@ void releaseSigns(ZeroSigns& signs) {
     signs = ZeroSigns{};
 }
 
-bool readZeroSigns(const AugmentedMatrix& matrix, ZeroSigns& signs) {
-    const std::int32_t n = matrix.unknownCount;
-    for (std::int32_t r = 0; r < n; ++r) {
-        const double* row = matrix.rows[r];
-        std::uint64_t* bits = signs.rows[r];
-        for (std::int32_t c = 0; c < r; ++c) {
-            if (row[c] != 0.0) return false;
-            setSignBit(bits, c, std::signbit(row[c]));
-        }
+bool readRowSigns(const double* row, std::uint64_t* bits, std::int32_t count) {
+    for (std::int32_t c = 0; c < count; ++c) {
+        if (row[c] != 0.0) return false;
+        setSignBit(bits, c, std::signbit(row[c]));
     }
     return true;
 }
 
+void writeRowSigns(double* row, const std::uint64_t* bits, std::int32_t count) {
+    for (std::int32_t c = 0; c < count; ++c) row[c] = signBit(bits, c) ? -0.0 : 0.0;
+}
+
 void writeZeroSigns(AugmentedMatrix& matrix, const ZeroSigns& signs, std::int32_t limit) {
     const std::int32_t n = matrix.unknownCount;
-    for (std::int32_t r = 0; r < n; ++r) {
-        double* row = matrix.rows[r];
-        const std::uint64_t* bits = signs.rows[r];
-        const std::int32_t end = std::min(r, limit);
-        for (std::int32_t c = 0; c < end; ++c) row[c] = signBit(bits, c) ? -0.0 : 0.0;
-    }
+    for (std::int32_t r = 0; r < n; ++r) writeRowSigns(matrix.rows[r], signs.rows[r], std::min(r, limit));
 }

@@ -40,10 +40,13 @@ inline void setSignBit(std::uint64_t* bits, std::int32_t column, bool negative) 
 // Words that hold the bits of columns [0, columns).
 inline std::int32_t signWords(std::int32_t columns) { return (columns + 63) >> 6; }
 
-// Takes the signs of the entries left of the diagonal, row_r[c] for c < r.
-// False when one of them is not a zero: its value cannot be kept as a bit.
-bool readZeroSigns(const AugmentedMatrix& matrix, ZeroSigns& signs);
+// Takes the signs of row[0..count): false when one of those entries is not
+// a zero, whose value cannot be kept as a bit.
+bool readRowSigns(const double* row, std::uint64_t* bits, std::int32_t count);
 
-// Writes the zeros back: row_r[c] = ±0.0 for c < min(r, limit), the sign
-// from the bit of row r's bits. The other entries are not touched.
+// Writes the zeros back: row[c] = ±0.0 for c < count, the sign from bit c.
+void writeRowSigns(double* row, const std::uint64_t* bits, std::int32_t count);
+
+// The same for every row r of the matrix over its first min(r, limit)
+// entries, from row r of the bits. The other entries are not touched.
 void writeZeroSigns(AugmentedMatrix& matrix, const ZeroSigns& signs, std::int32_t limit);
