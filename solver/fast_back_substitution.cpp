@@ -100,6 +100,8 @@ void substituteRow(Substitution& s, std::int32_t j) {
                 row[n] = right / w;
                 row[j] = w / w;
             } else {
+                // w is exactly 1, so w / w would be 1 again: storing w is
+                // that division, and every other division by it is skipped.
                 kernels.divide(row, j + 1, d, v);
                 row[n] = right;
                 row[j] = w;
