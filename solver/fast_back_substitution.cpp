@@ -3,9 +3,13 @@
 #include "row_kernels.h"
 #include "zero_signs.h"
 
+#include "worker_team.h"
+
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sched.h>
 
 // What the literal form does, and what of it is kept:
 // - Row d is final when it is subtracted: 1 in column d (or NaN, after a
@@ -29,15 +33,39 @@
 // them, so each row is worked through all its passes at once, from the
 // bottom row up; its entries see the same operations in the same order. A
 // final row has its zeros written into its buffer at once, so a row worked
-// whole can subtract it.
+// whole can subtract it. The members of a team take the rows in that order,
+// one at a time, and a row waits before each pass until the row it
+// subtracts is final; which member works a row changes nothing in it.
 
 namespace {
 
+// What a row is: still to be worked, or final with the signs of its zeros
+// in the bits (and in its buffer), or final after being worked whole (its
+// buffer alone tells its values).
+enum RowState : std::uint8_t { Pending = 0, FinalWithSigns = 1, FinalWhole = 2 };
+
 struct Substitution {
     AugmentedMatrix* matrix = nullptr;
-    ZeroSigns signs;            // empty when the memory could not be had
-    std::uint8_t* whole = nullptr;  // per row: its zeros are not bits any more
+    ZeroSigns signs;                  // empty when the memory could not be had
+    std::uint8_t* states = nullptr;   // one RowState per row
+    std::atomic<std::int32_t> nextRow{0};
 };
+
+void setState(Substitution& s, std::int32_t row, RowState state) {
+    if (s.states != nullptr) std::atomic_ref<std::uint8_t>(s.states[row]).store(state, std::memory_order_release);
+}
+
+// The state of row d once it is final: waits while another member works it.
+// Without states the rows are worked one after the other, and whole.
+RowState finalState(Substitution& s, std::int32_t d) {
+    if (s.states == nullptr) return FinalWhole;
+    std::atomic_ref<std::uint8_t> state(s.states[d]);
+    for (std::uint32_t round = 0;; ++round) {
+        const auto now = static_cast<RowState>(state.load(std::memory_order_acquire));
+        if (now != Pending) return now;
+        if (round > 4096) sched_yield();
+    }
+}
 
 // Row j from pass `from` down, on whole rows: each pass divides by v and
 // subtracts row d (one kernel step, the same two roundings) where v is not
@@ -50,13 +78,14 @@ void substituteWholeRow(Substitution& s, std::int32_t j, std::int32_t from) {
     for (std::int32_t d = from; d > j; --d) {
         const double v = row[d];
         if (v != 0.0) {
+            finalState(s, d);
             const EliminationStep step{v, rows[d]};
             kernels.eliminate(row, 0, n + 1, &step, 1);
         }
         const double w = row[j];
         if (w != 1.0) kernels.divide(row, 0, n + 1, w);
     }
-    if (s.whole != nullptr) s.whole[j] = 1;
+    setState(s, j, FinalWhole);
 }
 
 bool dividesZerosIntoNaN(double divisor) { return divisor == 0.0 || std::isnan(divisor); }
@@ -67,7 +96,7 @@ void substituteRow(Substitution& s, std::int32_t j) {
     const std::int32_t n = s.matrix->unknownCount;
     double** rows = s.matrix->rows;
     double* row = rows[j];
-    if (s.signs.rows == nullptr || !readRowSigns(row, s.signs.rows[j], j)) {
+    if (!readRowSigns(row, s.signs.rows[j], j)) {
         substituteWholeRow(s, j, n - 1);
         return;
     }
@@ -80,7 +109,7 @@ void substituteRow(Substitution& s, std::int32_t j) {
     for (std::int32_t d = n - 1; d > j; --d) {
         const double v = row[d];
         const double w = v != 0.0 ? row[j] / v : row[j];
-        if (std::isnan(v) || dividesZerosIntoNaN(w) || (v != 0.0 && s.whole[d] != 0)) {
+        if (std::isnan(v) || dividesZerosIntoNaN(w) || (v != 0.0 && finalState(s, d) == FinalWhole)) {
             writeRowSigns(row, own, j);
             if (flip) {
                 for (std::int32_t c = 0; c < j; ++c) row[c] = -row[c];
@@ -120,6 +149,17 @@ void substituteRow(Substitution& s, std::int32_t j) {
         for (std::int32_t k = 0; k < words; ++k) own[k] = ~own[k];
     }
     writeRowSigns(row, own, j);
+    setState(s, j, FinalWithSigns);
+}
+
+// Takes rows from the bottom up until none is left.
+void substituteRows(void* context, std::int32_t, std::int32_t) {
+    Substitution& s = *static_cast<Substitution*>(context);
+    for (;;) {
+        const std::int32_t j = s.nextRow.fetch_sub(1, std::memory_order_relaxed);
+        if (j < 0) return;
+        substituteRow(s, j);
+    }
 }
 
 }  // namespace
@@ -133,21 +173,26 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     last[n - 1] = p / p;
     if (n == 1) return SolveStatus::Ok;
 
+    // Without memory for the bits and the rows' states, every row is worked
+    // whole, one after the other.
     Substitution s;
     s.matrix = &matrix;
-    // Without memory for the bits every row is worked whole.
-    s.whole = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(n), 1));
-    if (s.whole == nullptr || !allocateSigns(s.signs, n)) {
-        std::free(s.whole);
-        s.whole = nullptr;
+    s.states = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(n), 1));
+    if (s.states == nullptr || !allocateSigns(s.signs, n)) {
+        std::free(s.states);
+        s.states = nullptr;
         for (std::int32_t j = n - 2; j >= 0; --j) substituteWholeRow(s, j, n - 1);
         return SolveStatus::Ok;
     }
     // The last row is final as it stands; its zeros are whatever forward
     // elimination left, bits only if they are zeros.
-    if (!readRowSigns(last, s.signs.rows[n - 1], n - 1)) s.whole[n - 1] = 1;
-    for (std::int32_t j = n - 2; j >= 0; --j) substituteRow(s, j);
+    s.states[n - 1] = readRowSigns(last, s.signs.rows[n - 1], n - 1) ? FinalWithSigns : FinalWhole;
+    s.nextRow.store(n - 2, std::memory_order_relaxed);
+    WorkerTeam team;
+    startTeam(team, teamSizeFor(n));
+    runTeam(team, substituteRows, &s, n - 1);
+    stopTeam(team);
     releaseSigns(s.signs);
-    std::free(s.whole);
+    std::free(s.states);
     return SolveStatus::Ok;
 }

@@ -1,6 +1,7 @@
 #include "fast_forward_elimination.h"
 
 #include "row_kernels.h"
+#include "worker_team.h"
 #include "zero_signs.h"
 
 #include <algorithm>
@@ -83,9 +84,44 @@ void updateSigns(ZeroSigns& signs, double* const* rows, const Panel& panel, std:
     }
 }
 
+// What the members of a team share while a panel is finished or a pivot is
+// worked in the panel's columns.
+struct PanelWork {
+    AugmentedMatrix* matrix;
+    ZeroSigns* signs;
+    const Panel* panel;
+    std::int32_t dividedCount;         // the panel's pivots whose rows were divided
+    const std::uint64_t* allSteps;     // the union of their pivot rows' bits
+    std::int32_t pivot;                // the pivot being worked in the panel's columns
+};
+
+// Rows [panel.end, n) for the panel's pivots: the columns right of the
+// panel, then the signs of the zeros left of the pivots; a share of them on
+// each member.
+void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
+    const PanelWork& work = *static_cast<const PanelWork*>(context);
+    const Panel& panel = *work.panel;
+    const std::int32_t n = work.matrix->unknownCount;
+    double** rows = work.matrix->rows;
+    const RowKernels& kernels = rowKernels();
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    shareOf(n - panel.end, member, members, first, last);
+    EliminationStep steps[panelWidth];
+    for (std::int32_t j = panel.end + first; j < panel.end + last; ++j) {
+        double* row = rows[j];
+        std::int32_t count = 0;
+        for (std::int32_t s = panel.first; s < panel.end; ++s) {
+            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
+        }
+        if (count > 0) kernels.eliminate(row, panel.columnsEnd, n + 1, steps, count);
+        updateSigns(*work.signs, rows, panel, j, panel.end, count == work.dividedCount ? work.allSteps : nullptr);
+    }
+}
+
 // Brings the columns right of the panel up to date for the pivots worked in
 // it, and the signs of the zeros left of those pivots.
-void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel) {
+void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, WorkerTeam& team) {
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
     const RowKernels& kernels = rowKernels();
@@ -110,24 +146,34 @@ void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel) 
 
     // The union of the pivot rows' bits, for the rows every step eliminates
     // (all of them, in a dense system).
-    std::int32_t dividedCount = 0;
-    for (std::int32_t s = panel.first; s < panel.end; ++s) dividedCount += panel.divided[s - panel.first] ? 1 : 0;
+    PanelWork work{&matrix, &signs, &panel, 0, signs.scratch, 0};
+    for (std::int32_t s = panel.first; s < panel.end; ++s) work.dividedCount += panel.divided[s - panel.first] ? 1 : 0;
     const std::int32_t words = signWords(panel.first);
-    std::uint64_t* allSteps = signs.scratch;
-    for (std::int32_t w = 0; w < words; ++w) allSteps[w] = 0;
+    for (std::int32_t w = 0; w < words; ++w) signs.scratch[w] = 0;
     for (std::int32_t s = panel.first; s < panel.end; ++s) {
         if (!panel.divided[s - panel.first]) continue;
-        for (std::int32_t w = 0; w < words; ++w) allSteps[w] |= signs.rows[s][w];
+        for (std::int32_t w = 0; w < words; ++w) signs.scratch[w] |= signs.rows[s][w];
     }
+    runTeam(team, finishRowsBelow, &work, n - panel.end);
+}
 
-    for (std::int32_t j = panel.end; j < n; ++j) {
+// The rows below pivot i in the panel's columns right of i; a share of them
+// on each member.
+void eliminateInPanel(void* context, std::int32_t member, std::int32_t members) {
+    const PanelWork& work = *static_cast<const PanelWork*>(context);
+    const std::int32_t n = work.matrix->unknownCount;
+    double** rows = work.matrix->rows;
+    const std::int32_t i = work.pivot;
+    const std::int32_t end = work.panel->columnsEnd;
+    const double* pivotRow = rows[i];
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    shareOf(n - i - 1, member, members, first, last);
+    for (std::int32_t j = i + 1 + first; j < i + 1 + last; ++j) {
         double* row = rows[j];
-        std::int32_t count = 0;
-        for (std::int32_t s = panel.first; s < panel.end; ++s) {
-            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
-        }
-        if (count > 0) kernels.eliminate(row, from, n + 1, steps, count);
-        updateSigns(signs, rows, panel, j, panel.end, count == dividedCount ? allSteps : nullptr);
+        const double q = row[i];
+        if (q == 0.0) continue;
+        for (std::int32_t k = i + 1; k < end; ++k) row[k] = row[k] / q - pivotRow[k];
     }
 }
 
@@ -177,6 +223,15 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
     ZeroSigns signs;
     // Without memory for the bits, every row is worked whole from the start.
     if (!allocateSigns(signs, n)) return eliminateWholeRows(matrix, 0);
+    WorkerTeam team;
+    startTeam(team, teamSizeFor(n));
+    // Every way out writes the zeros' signs into the rows.
+    auto finish = [&](std::int32_t pivotsDone, SolveStatus status) {
+        writeZeroSigns(matrix, signs, pivotsDone);
+        releaseSigns(signs);
+        stopTeam(team);
+        return status;
+    };
 
     std::int32_t i = 0;
     while (i <= n - 2) {
@@ -188,10 +243,8 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
             std::int32_t top = i;
             while (top < n && rows[top][i] == 0.0) ++top;
             if (top == n) {
-                finishPanel(matrix, signs, panel);
-                writeZeroSigns(matrix, signs, i);
-                releaseSigns(signs);
-                return SolveStatus::NoSolution;
+                finishPanel(matrix, signs, panel, team);
+                return finish(i, SolveStatus::NoSolution);
             }
             std::rotate(rows + i, rows + top, rows + n);
             std::rotate(signs.rows + i, signs.rows + top, signs.rows + n);
@@ -207,9 +260,8 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
                 unusual = unusual || !isFinite(q);
             }
             if (anyBelow && unusual) {
-                finishPanel(matrix, signs, panel);
-                writeZeroSigns(matrix, signs, i);
-                releaseSigns(signs);
+                finishPanel(matrix, signs, panel, team);
+                finish(i, SolveStatus::Ok);
                 return eliminateWholeRows(matrix, i);
             }
             const std::int32_t slot = i - panel.first;
@@ -219,16 +271,12 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
             if (!anyBelow) continue;
             for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) pivotRow[k] = pivotRow[k] / p;
             pivotRow[i] = p / p;
-            for (std::int32_t j = i + 1; j < n; ++j) {
-                double* row = rows[j];
-                const double q = row[i];
-                if (q == 0.0) continue;
-                for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) row[k] = row[k] / q - pivotRow[k];
+            if (i + 1 < panel.columnsEnd) {
+                PanelWork work{&matrix, &signs, &panel, 0, nullptr, i};
+                runTeam(team, eliminateInPanel, &work, n - i - 1);
             }
         }
-        finishPanel(matrix, signs, panel);
+        finishPanel(matrix, signs, panel, team);
     }
-    writeZeroSigns(matrix, signs, n);
-    releaseSigns(signs);
-    return SolveStatus::Ok;
+    return finish(n, SolveStatus::Ok);
 }

@@ -4,6 +4,7 @@
 #include "fast_forward_elimination.h"
 #include "forward_elimination.h"
 #include "row_kernels.h"
+#include "worker_team.h"
 
 #include <gtest/gtest.h>
 
@@ -325,12 +326,22 @@ const char* nameOf(KernelSet set) {
     return "?";
 }
 
-class FastSolver : public testing::TestWithParam<KernelSet> {
+// A kernel set and the number of members that share each phase's rows.
+struct Setup {
+    KernelSet kernels;
+    std::int32_t members;
+};
+
+class FastSolver : public testing::TestWithParam<Setup> {
 protected:
     void SetUp() override {
-        if (!useKernelSet(GetParam())) GTEST_SKIP() << nameOf(GetParam()) << " is not available here";
+        if (!useKernelSet(GetParam().kernels)) GTEST_SKIP() << nameOf(GetParam().kernels) << " is not available here";
+        forceTeamSize(GetParam().members);
     }
-    void TearDown() override { useKernelSet(bestKernelSet()); }
+    void TearDown() override {
+        useKernelSet(bestKernelSet());
+        forceTeamSize(0);
+    }
 };
 
 TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
@@ -428,13 +439,13 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnLargerDenseSystems) {
     // Long rows: the unrolled vector loops, several panels, tails of every length.
     Random random(7);
     Coverage coverage;
-    for (const std::int32_t n : {63, 64, 65, 100, 131}) {
+    for (const std::int32_t n : {63, 64, 65, 100, 131, 300}) {
         System s;
         s.n = n;
         for (std::int32_t k = 0; k < n * (n + 1); ++k) s.values.push_back(static_cast<double>(random.below(2000001) - 1000000) / 1000.0);
         ASSERT_NO_FATAL_FAILURE(compareOn(s, "dense n = " + std::to_string(n), coverage));
     }
-    EXPECT_EQ(coverage.solved, 5);
+    EXPECT_EQ(coverage.solved, 6);
 }
 
 TEST_P(FastSolver, RotatesTheRowTableInsteadOfCopyingRows) {
@@ -474,7 +485,13 @@ void PrintTo(KernelSet set, std::ostream* out) { *out << nameOf(set); }
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver, testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2),
-                         [](const testing::TestParamInfo<KernelSet>& info) { return std::string(nameOf(info.param)); });
+// Every kernel set on the caller's thread alone, and the widest with teams
+// of 2, 3 and 8 members (more than the rows of the smallest systems).
+INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver,
+                         testing::Values(Setup{KernelSet::Portable, 1}, Setup{KernelSet::Sse2, 1}, Setup{KernelSet::Avx2, 1},
+                                         Setup{KernelSet::Avx2, 2}, Setup{KernelSet::Avx2, 3}, Setup{KernelSet::Avx2, 8}),
+                         [](const testing::TestParamInfo<Setup>& info) {
+                             return std::string(nameOf(info.param.kernels)) + "With" + std::to_string(info.param.members);
+                         });
 
 }  // namespace
