@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -61,10 +62,12 @@ struct Value {
     const char* text;
 };
 
+void PrintTo(const Value& v, std::ostream* out) { *out << std::hexfloat << v.value << " as " << v.text; }
+
 class TwoDecimals : public testing::TestWithParam<Value> {};
 
 TEST_P(TwoDecimals, AreTheExpectedBytes) {
-    EXPECT_EQ(format("%.2f", GetParam().value), GetParam().text) << std::hexfloat << GetParam().value;
+    EXPECT_EQ(format("%.2f", GetParam().value), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,10 +134,12 @@ struct Unknown {
     const char* text;
 };
 
+void PrintTo(const Unknown& u, std::ostream* out) { *out << '"' << u.format << '"'; }
+
 class UnknownDirective : public testing::TestWithParam<Unknown> {};
 
 TEST_P(UnknownDirective, IsWrittenAsTextAndTakesNoArgument) {
-    EXPECT_EQ(format(GetParam().format, 7, 8), GetParam().text) << GetParam().format;
+    EXPECT_EQ(format(GetParam().format, 7, 8), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
