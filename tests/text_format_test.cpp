@@ -330,10 +330,10 @@ TEST(TextFormatAgainstLibrary, PowersOfTwoAndTen) {
 TEST(TextFormatAgainstLibrary, Integers) {
     std::mt19937_64 random(seed + 4);
     std::vector<int> values{0, 1, -1, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
-    for (int p = 1; p <= 1000000000; p *= 10) {
-        for (int v : {p - 1, p, p + 1}) {
-            values.push_back(v);
-            values.push_back(-v);
+    for (long long p = 1; p <= 1000000000; p *= 10) {
+        for (long long v : {p - 1, p, p + 1}) {
+            values.push_back(static_cast<int>(v));
+            values.push_back(static_cast<int>(-v));
         }
     }
     for (int i = 0; i < 100000; ++i) {
