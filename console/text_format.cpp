@@ -53,7 +53,7 @@ void appendInt(Sink& sink, int value) {
     append(sink, text, static_cast<std::size_t>(end - text));
 }
 
-// A whole number of at most 2^1024, the bound of the doubles, in limbs of
+// A whole number below 2^1024, the bound of the doubles, in limbs of
 // nine decimal digits, least significant first. Thirty-five limbs hold 315
 // digits; 2^1024 has 309.
 struct Decimal {
