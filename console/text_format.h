@@ -3,8 +3,19 @@
 #include <cstdarg>
 #include <cstddef>
 
-// printf-style formatting of one text into a buffer, as vsnprintf does it:
-// at most size-1 bytes and a terminating zero are stored, and the length of
-// the whole text is returned (negative on an error). Every platform gives the
-// same bytes as the GNU C library, the sign of a NaN included.
+// Formats one text into a buffer, with the directives the dialogue's texts
+// use and no others:
+//   %d    an int, in decimal, with a '-' when negative (INT_MIN included);
+//   %.2f  a double in fixed point with two decimals: the exact binary value
+//         rounded to the nearest hundredth, a tie to the even digit, every
+//         digit of the integer part written out; a '-' whenever the sign bit
+//         is set ("-0.00"); "inf" and "-inf"; every NaN "-nan";
+//   %%    one '%'.
+// Anything else after a '%' is not a directive: the '%' and what follows are
+// copied as text and take no argument, so a wrong directive shows in the
+// output. The bytes are the same on every platform.
+//
+// At most size-1 bytes and a terminating zero are stored (nothing when size
+// is 0), and the length of the whole text is returned; negative only if
+// that length does not fit in an int.
 int formatText(char* buffer, std::size_t size, const char* format, std::va_list args);
