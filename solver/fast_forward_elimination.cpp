@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr std::int32_t panelWidth = 8;
+constexpr std::int32_t panelWidth = 32;
 
 struct Panel {
     std::int32_t first = 0;       // the panel's first pivot
@@ -95,10 +95,50 @@ struct PanelWork {
     std::int32_t pivot;                // the pivot being worked in the panel's columns
 };
 
+// Gathers row j's steps for the panel's pivots [first, last): one for each
+// pivot whose column holds a non-zero q in the row.
+std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first, std::int32_t last,
+                         EliminationStep* steps) {
+    const double* row = rows[j];
+    std::int32_t count = 0;
+    for (std::int32_t s = first; s < last; ++s) {
+        if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
+    }
+    return count;
+}
+
+// The pivot rows' columns right of the panel, in order of the pivots, each
+// one eliminated by the pivot rows above it and then divided by its pivot;
+// a share of the columns on each member (the columns do not depend on each
+// other).
+void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
+    const PanelWork& work = *static_cast<const PanelWork*>(context);
+    const Panel& panel = *work.panel;
+    const std::int32_t n = work.matrix->unknownCount;
+    double** rows = work.matrix->rows;
+    const RowKernels& kernels = rowKernels();
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    shareOf(n + 1 - panel.columnsEnd, member, members, first, last);
+    first += panel.columnsEnd;
+    last += panel.columnsEnd;
+    EliminationStep steps[panelWidth];
+    for (std::int32_t t = panel.first; t < panel.end; ++t) {
+        const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps);
+        if (panel.divided[t - panel.first]) {
+            kernels.eliminateThenDivide(rows[t], first, last, steps, count, panel.pivot[t - panel.first]);
+        } else if (count > 0) {
+            kernels.eliminate(rows[t], first, last, steps, count);
+        }
+    }
+}
+
 // Rows [panel.end, n) for the panel's pivots: the columns right of the
-// panel, then the signs of the zeros left of the pivots; a share of them on
-// each member.
+// panel, then the signs of the zeros left of the pivots; a share of the rows
+// on each member. The columns go by tiles, so that the tile of every pivot
+// row stays in the cache while the rows stream past it.
 void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
+    constexpr std::int32_t tileColumns = 512;
     const PanelWork& work = *static_cast<const PanelWork*>(context);
     const Panel& panel = *work.panel;
     const std::int32_t n = work.matrix->unknownCount;
@@ -107,14 +147,19 @@ void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
     std::int32_t first = 0;
     std::int32_t last = 0;
     shareOf(n - panel.end, member, members, first, last);
+    first += panel.end;
+    last += panel.end;
     EliminationStep steps[panelWidth];
-    for (std::int32_t j = panel.end + first; j < panel.end + last; ++j) {
-        double* row = rows[j];
-        std::int32_t count = 0;
-        for (std::int32_t s = panel.first; s < panel.end; ++s) {
-            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
+    for (std::int32_t tile = panel.columnsEnd; tile < n + 1; tile += tileColumns) {
+        const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
+        for (std::int32_t j = first; j < last; ++j) {
+            const std::int32_t count = gatherSteps(rows, j, panel.first, panel.end, steps);
+            if (count > 0) kernels.eliminate(rows[j], tile, tileEnd, steps, count);
         }
-        if (count > 0) kernels.eliminate(row, panel.columnsEnd, n + 1, steps, count);
+    }
+    for (std::int32_t j = first; j < last; ++j) {
+        std::int32_t count = 0;
+        for (std::int32_t s = panel.first; s < panel.end; ++s) count += rows[j][s] != 0.0 ? 1 : 0;
         updateSigns(*work.signs, rows, panel, j, panel.end, count == work.dividedCount ? work.allSteps : nullptr);
     }
 }
@@ -124,29 +169,15 @@ void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
 void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, WorkerTeam& team) {
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
-    const RowKernels& kernels = rowKernels();
-    const std::int32_t from = panel.columnsEnd;
-    EliminationStep steps[panelWidth];
+    PanelWork work{&matrix, &signs, &panel, 0, signs.scratch, 0};
 
     // The pivot rows first, in order: each one is eliminated by the pivot
     // rows above it, which are then final.
-    for (std::int32_t t = panel.first; t < panel.end; ++t) {
-        double* row = rows[t];
-        std::int32_t count = 0;
-        for (std::int32_t s = panel.first; s < t; ++s) {
-            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
-        }
-        if (panel.divided[t - panel.first]) {
-            kernels.eliminateThenDivide(row, from, n + 1, steps, count, panel.pivot[t - panel.first]);
-        } else if (count > 0) {
-            kernels.eliminate(row, from, n + 1, steps, count);
-        }
-        updateSigns(signs, rows, panel, t, t, nullptr);
-    }
+    runTeam(team, finishPivotRows, &work, (n + 1 - panel.columnsEnd) / 64);
+    for (std::int32_t t = panel.first; t < panel.end; ++t) updateSigns(signs, rows, panel, t, t, nullptr);
 
     // The union of the pivot rows' bits, for the rows every step eliminates
     // (all of them, in a dense system).
-    PanelWork work{&matrix, &signs, &panel, 0, signs.scratch, 0};
     for (std::int32_t s = panel.first; s < panel.end; ++s) work.dividedCount += panel.divided[s - panel.first] ? 1 : 0;
     const std::int32_t words = signWords(panel.first);
     for (std::int32_t w = 0; w < words; ++w) signs.scratch[w] = 0;
@@ -169,11 +200,13 @@ void eliminateInPanel(void* context, std::int32_t member, std::int32_t members) 
     std::int32_t first = 0;
     std::int32_t last = 0;
     shareOf(n - i - 1, member, members, first, last);
+    const RowKernels& kernels = rowKernels();
     for (std::int32_t j = i + 1 + first; j < i + 1 + last; ++j) {
         double* row = rows[j];
         const double q = row[i];
         if (q == 0.0) continue;
-        for (std::int32_t k = i + 1; k < end; ++k) row[k] = row[k] / q - pivotRow[k];
+        const EliminationStep step{q, pivotRow};
+        kernels.eliminate(row, i + 1, end, &step, 1);
     }
 }
 
