@@ -26,7 +26,7 @@ std::string format(const char* text, ...) {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-// The NaN that x86 arithmetic gives for inf - inf has its sign bit set.
+// The NaN of inf - inf: its sign bit is set on x86, clear on ARM64.
 double arithmeticNan() {
     volatile double infinity = inf;
     return infinity - infinity;
@@ -55,8 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "809005936895323497079994508111903896764088007465274278014249457925878882005684283811566947219"
                                  "6386865459400540160.00"},
                     Value{std::numeric_limits<double>::denorm_min(), "0.00"}, Value{inf, "inf"}, Value{-inf, "-inf"},
-                    Value{nan, "nan"}, Value{-nan, "-nan"}, Value{arithmeticNan(), "-nan"}));
+                    // Every NaN the program prints comes from an invalid
+                    // operation, which gives it the sign bit on x86 and none
+                    // on ARM64; the results must be the same bytes on both,
+                    // so a NaN is "-nan" whatever its sign bit.
+                    Value{nan, "-nan"}, Value{-nan, "-nan"}, Value{arithmeticNan(), "-nan"}));
 
+// Other formats write a NaN with its sign, as the GNU C library does.
 TEST(TextFormat, NanKeepsSignFlagsAndWidthButNotZeroPadding) {
     EXPECT_EQ(format("[%5.1f][%-6.2f][%+.2f][% .2f][%05.2f]", -nan, nan, nan, nan, -nan), "[ -nan][nan   ][+nan][ nan][ -nan]");
     EXPECT_EQ(format("[%.2F][%.2F][%e][%G]", nan, -nan, nan, -nan), "[NAN][-NAN][nan][-NAN]");
@@ -65,6 +70,9 @@ TEST(TextFormat, NanKeepsSignFlagsAndWidthButNotZeroPadding) {
 
 TEST(TextFormat, OtherDirectivesAndTheTextAroundThem) {
     EXPECT_EQ(format("第%d个未知数\t|%.2f\t\n", 0, -nan), "第0个未知数\t|-nan\t\n");
+    EXPECT_EQ(format("%d|%.2f|%.2f|%d%%|%.2f", -7, nan, arithmeticNan(), 100, -2.675), "-7|-nan|-nan|100%|-2.67");
+    // In a format with other directives too, "%.2f" shows the sign as well.
+    EXPECT_EQ(format("[%.2f][%.2e][%.2f][%s]", nan, -nan, 1.5, "x"), "[nan][-nan][1.50][x]");
     EXPECT_EQ(format("%d|%d|%d", 0, INT_MAX, INT_MIN), "0|2147483647|-2147483648");
     EXPECT_EQ(format("[%08.3f][%-+8.2f][%.0f][%.0f][%.2e][%g]", 1.0 / 3, -2.5, 2.5, 3.5, 12345.678, 1e-5),
               "[0000.333][-2.50   ][2][4][1.23e+04][1e-05]");

@@ -29,6 +29,7 @@ struct Directive {
     bool space = false;
     char conversion = 0;
     ArgumentType type = ArgumentType::Int;
+    bool negativeNan = false;  // a NaN is written as negative whatever its sign
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -157,6 +158,23 @@ bool walkable(const char* format) {
     return true;
 }
 
+// True for the program's own formats, whose directives are "%d" and "%.2f"
+// alone: there, as on Linux on every processor, "%.2f" writes every NaN as
+// "-nan", the bytes x86 gives the NaN of an invalid operation.
+bool resultsFormat(const char* format) {
+    for (const char* p = format; *p != '\0';) {
+        if (*p++ != '%') continue;
+        if (*p == '%') {
+            ++p;
+            continue;
+        }
+        Directive d;
+        p = parseDirective(p, d);
+        if (p == nullptr || (std::strcmp(d.format, "%d") != 0 && std::strcmp(d.format, "%.2f") != 0)) return false;
+    }
+    return true;
+}
+
 // The text being built: as much as fits in the buffer, and its whole length.
 struct Sink {
     char* buffer;
@@ -231,7 +249,7 @@ bool appendDirective(Sink& sink, const Directive& d, int width, int precision, T
 template <typename T>
 bool appendFloating(Sink& sink, const Directive& d, int width, int precision, T value) {
     if (std::isnan(value)) {
-        appendNan(sink, d, d.widthArgument ? width : d.width, std::signbit(value));
+        appendNan(sink, d, d.widthArgument ? width : d.width, std::signbit(value) || d.negativeNan);
         return true;
     }
     return appendDirective(sink, d, width, precision, value);
@@ -278,6 +296,7 @@ bool appendArgument(Sink& sink, const Directive& d, std::va_list& args) {
 
 int formatText(char* buffer, std::size_t size, const char* format, std::va_list args) {
     if (!walkable(format)) return std::vsnprintf(buffer, size, format, args);
+    const bool results = resultsFormat(format);
     std::va_list rest;
     va_copy(rest, args);
     Sink sink{buffer, size};
@@ -295,6 +314,7 @@ int formatText(char* buffer, std::size_t size, const char* format, std::va_list 
         }
         Directive d;
         p = parseDirective(p, d);
+        d.negativeNan = results && std::strcmp(d.format, "%.2f") == 0;
         ok = appendArgument(sink, d, rest);
     }
     va_end(rest);
