@@ -7,6 +7,7 @@
 #include "input_reader.h"
 
 #include "gbk.h"
+#include "program_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ Result run(const Options& options) {
             const rlimit limit{options.addressSpace, options.addressSpace};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
         }
-        execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+        execProgramUnderTest();
         _exit(127);
     }
     EXPECT_GT(pid, 0);

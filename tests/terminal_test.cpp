@@ -1,6 +1,7 @@
 // End-to-end runs of the built program under a pseudo-terminal that the test
 // creates and plays the part of: it reads what the program shows and types.
 
+#include "program_under_test.h"
 #include "pseudo_terminal.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct Terminal : PseudoTerminal {
             }
             setenv("LC_ALL", locale, 1);
             if (localePath != nullptr) setenv("LOCPATH", localePath, 1);
-            execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+            execProgramUnderTest();
         }, [this] { modeRead = tcgetattr(master, &before) == 0; }));
         ASSERT_TRUE(modeRead);
     }
@@ -180,7 +181,7 @@ TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
         dup2(output[1], STDOUT_FILENO);
         close(input[1]);
         close(output[0]);
-        execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+        execProgramUnderTest();
         _exit(127);
     }
     close(input[0]);
