@@ -130,6 +130,7 @@ std::int32_t runDialogue(Console& console) {
         status = finish(d);
     }
     closeReader(in);
+    closeOutput(out);
     return status;
 }
 

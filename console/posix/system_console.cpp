@@ -99,8 +99,10 @@ TextEncoding terminalEncoding() {
 }  // namespace
 
 Console systemConsole() {
-    // A dead pipe must end output, not the process.
+    // A dead pipe, or a file at the size limit, must end output, not the
+    // process: the write then fails (EPIPE, EFBIG) and the output is dropped.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     posixConsole.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     Console console;
     console.state = &posixConsole;
