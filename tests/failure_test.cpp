@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -278,6 +280,32 @@ INSTANTIATE_TEST_SUITE_P(
         // The same limit leaves room for an ordinary system.
         MemoryCase{"smallSystemStillSolves", twoByTwo, twoByTwoResults(), true}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+// The memory the kernel reports available, in bytes; 0 when not told.
+std::uint64_t memAvailable() {
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+    if (meminfo == nullptr) return 0;
+    char line[256];
+    unsigned long long kibibytes = 0;
+    while (std::fgets(line, sizeof line, meminfo) != nullptr && std::sscanf(line, "MemAvailable: %llu kB", &kibibytes) != 1) {
+    }
+    std::fclose(meminfo);
+    return std::uint64_t{kibibytes} * 1024;
+}
+
+// A matrix 10% larger than the memory available: the system would grant
+// the block (it promises more than it has) and the run would fill it
+// towards the out-of-memory killer; it is refused at once instead.
+TEST(AvailableMemory, ACountJustPastTheMemoryLeftIsRefused) {
+    const std::uint64_t available = memAvailable();
+    if (available == 0) GTEST_SKIP() << "the kernel does not report MemAvailable";
+    // n rows of n+1 doubles alone exceed the amount.
+    const auto count = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(available) * 1.1 / 8)) + 1;
+    const InputFile input(std::to_string(count) + "\n1 2 3\n");
+    const Result result = runOnFile(input);
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.output, toGbk(start + "\n未知数个数太大，内存不足\n")) << count << " unknowns";
+}
 
 // --- Input that ends early ----------------------------------------------
 

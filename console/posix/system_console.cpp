@@ -1,4 +1,5 @@
 #include "console.h"
+#include "available_memory.h"
 #include "terminal_key.h"
 
 #include <cerrno>
@@ -75,6 +76,8 @@ void clearScreen(void* state) {
 
 void waitForKey(void*) { waitForTerminalKey(); }
 
+bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
+
 // The terminal's encoding, from the locale's codeset: GBK and GB18030
 // terminals take the texts as they are, and so do GB2312 ones (plain
 // "zh_CN"), since every character of the texts is in GB2312 with the same
@@ -111,5 +114,6 @@ Console systemConsole() {
     console.writeOutput = writeOutput;
     console.clearScreen = clearScreen;
     console.waitForKey = waitForKey;
+    console.availableMemory = memoryLeft;
     return console;
 }
