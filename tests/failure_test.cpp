@@ -541,7 +541,6 @@ TEST(EarlyEnd, NonBlockingInputIsWaitedForNotTakenAsItsEnd) {
 // Nothing large lives on the stack: the program runs under ulimit -s 64 and
 // 32, printing a whole table of 300-digit values too.
 TEST(SmallStack, TheProgramRunsUnderAStackOfAFewDozenKibibytes) {
-    if (sanitized()) GTEST_SKIP() << "the sanitizers' own frames need more stack than this";
     const InputFile small("1 4 2");
     const InputFile big(bigSystem());
     const std::string smallResults = results(1, {"0.50"});
