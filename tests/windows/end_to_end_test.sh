@@ -240,7 +240,10 @@ check closedInput '' closed
 #   closed, readOnly, directory, full: writes fail, nothing arrives;
 #   brokenPipe: the reader takes 100 bytes and goes away; they must be the
 #   first 100 of the text;
-#   nonBlocking: a non-blocking pipe first read a second later; all arrives.
+#   nonBlocking: a non-blocking pipe first read a second later; all arrives;
+#   fileSizeLimit: a file that may not grow past 1 KiB (ulimit -f 1), so a
+#   write fails half done; the first KiB arrives. Windows has no signal for
+#   this: SIGXFSZ, which would end Wine itself, is ignored around it.
 checkTarget() {
   local name=$1 input=$2 target=$3 status
   printf '%s' "${expect//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GBK >"$work/expected"
@@ -273,11 +276,19 @@ checkTarget() {
     { nonBlocking 1 && "${run[@]}" <"$work/input" 2>"$work/errors"; } | { sleep 1; cat; } >"$work/output"
     status=${PIPESTATUS[0]}
     ;;
+  fileSizeLimit)
+    (
+      trap '' XFSZ
+      ulimit -f 1
+      "${run[@]}" <"$work/input" >"$work/output" 2>"$work/errors"
+    )
+    status=$?
+    ;;
   esac
   case $target in
   closed | readOnly | directory | full) : >"$work/expected" ;;
-  brokenPipe)
-    head -c 100 "$work/expected" >"$work/cut"
+  brokenPipe | fileSizeLimit)
+    head -c "$([ "$target" = brokenPipe ] && echo 100 || echo 1024)" "$work/expected" >"$work/cut"
     mv "$work/cut" "$work/expected"
     ;;
   esac
@@ -297,7 +308,7 @@ for ((r = 0; r < n; r++)); do
   row "$r" "$e300"
 done
 table=$expect
-for target in closed readOnly directory full brokenPipe nonBlocking; do
+for target in closed readOnly directory full brokenPipe nonBlocking fileSizeLimit; do
   expect=$table
   checkTarget "output${target^}" "$input" "$target"
 done
