@@ -437,4 +437,24 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"SIGSTOP", SIGSTOP, true}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// Started as the leader of its own session, the program's process group
+// has no shell to continue it, and the system does not stop it: a stop
+// request then leaves it waiting in its mode, for a key as before.
+TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
+    Terminal t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    reachKeyWait(t);
+    kill(t.pid, SIGTSTP);
+    EXPECT_TRUE(t.stillRunningAfter(std::chrono::milliseconds(200)));
+    EXPECT_TRUE(t.waitingForKey());
+    const std::size_t shown = t.seen.size();
+    t.type("q");
+    const int status = t.finish();
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
+}
+
 }  // namespace
