@@ -78,6 +78,17 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     return true;
 }
 
+// A matrix larger than the memory the machine has left now is refused, not
+// allocated: the system would grant the block and then, as the numbers fill
+// it page by page, run out and end this or another process. When the
+// console cannot tell, the allocator alone decides.
+bool fitsInMemory(const Dialogue& d, std::int32_t n) {
+    std::uint64_t available = 0;
+    if (d.console.availableMemory == nullptr || !d.console.availableMemory(d.console.state, available)) return true;
+    const std::size_t bytes = matrixBytes(n);
+    return bytes != 0 && bytes <= available;
+}
+
 std::int32_t solveSystem(Dialogue& d) {
     say(d, Message::countPrompt);
     const CountRead count = readCount(d.in);
@@ -94,7 +105,7 @@ std::int32_t solveSystem(Dialogue& d) {
         return finish(d);
     }
     AugmentedMatrix matrix;
-    if (!allocate(matrix, count.value)) {
+    if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
         say(d, Message::countTooLarge);
         return finish(d);
     }
@@ -130,6 +141,7 @@ std::int32_t runDialogue(Console& console) {
         status = finish(d);
     }
     closeReader(in);
+    closeOutput(out);
     return status;
 }
 

@@ -70,6 +70,7 @@ void readSystem(benchmark::State& state) {
             }
         }
         closeReader(in);
+        closeOutput(out);
         benchmark::DoNotOptimize(matrix.rows[n - 1][n]);
     }
     release(matrix);

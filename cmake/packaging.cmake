@@ -19,7 +19,10 @@ if(NOT WIN32)
     # The hardening Debian expects of a packaged binary.
     target_compile_options(nalvex_flags INTERFACE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
     target_link_options(nalvex PRIVATE -Wl,-z,relro -Wl,-z,now)
-    set(CMAKE_STRIP ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian-strip)
+    set(NALVEX_TOOLCHAIN_STRIP ${CMAKE_STRIP})
+    configure_file(packaging/debian-strip.in ${CMAKE_BINARY_DIR}/debian-strip @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_STRIP ${CMAKE_BINARY_DIR}/debian-strip)
     # Debian wants compressed, reproducible (no timestamp) documentation.
     set(debian_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
     configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
@@ -47,7 +50,22 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Nalvex developers <dev@nalvex.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "math")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  # A cross build's package is of the target's architecture; its
+  # dependencies are worked out from the cross packages' libraries when
+  # CPack runs, once the program is built.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  else()
+    message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_NALVEX_PROGRAM ${CMAKE_BINARY_DIR}/nalvex)
+  set(CPACK_NALVEX_TARGET_LIBRARIES ${CMAKE_FIND_ROOT_PATH}/lib)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cross-package-depends.cmake)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // How message texts must be encoded for the place standard output goes to.
 enum class TextEncoding {
@@ -8,9 +9,10 @@ enum class TextEncoding {
     Utf8,  // every other terminal (converted further by the platform if needed)
 };
 
-// The program's console: standard input, standard output, the screen and the
-// keyboard, as a table of operations so the dialogue can also run against an
-// in-memory console. The POSIX and Windows layers each provide systemConsole().
+// The program's console: standard input, standard output, the screen, the
+// keyboard and the memory the machine has left, as a table of operations so
+// the dialogue can also run against an in-memory console. The POSIX and
+// Windows layers each provide systemConsole().
 struct Console {
     void* state = nullptr;
     TextEncoding encoding = TextEncoding::Gbk;
@@ -25,6 +27,9 @@ struct Console {
     // Waits for one key press on the keyboard, not on standard input; returns
     // at once when there is no keyboard to read.
     void (*waitForKey)(void* state) = nullptr;
+    // Sets bytes to the memory the process can still have now; false, or no
+    // operation at all, when that cannot be told.
+    bool (*availableMemory)(void* state, std::uint64_t& bytes) = nullptr;
 };
 
 // The console of this process.

@@ -7,8 +7,17 @@
 #include <cstring>
 
 void initOutput(OutputWriter& out, Console& console) {
+    out = OutputWriter{};
     out.console = &console;
-    out.size = 0;
+    out.buffer = static_cast<char*>(std::malloc(OutputWriter::bufferSize));
+    if (out.buffer != nullptr) out.capacity = OutputWriter::bufferSize;
+}
+
+void closeOutput(OutputWriter& out) {
+    flushOutput(out);
+    std::free(out.buffer);
+    out.buffer = nullptr;
+    out.capacity = 0;
 }
 
 void flushOutput(OutputWriter& out) {
@@ -18,8 +27,9 @@ void flushOutput(OutputWriter& out) {
 }
 
 void writeBytes(OutputWriter& out, const char* bytes, std::size_t size) {
-    if (size > OutputWriter::capacity - out.size) flushOutput(out);
-    if (size > OutputWriter::capacity) {
+    if (size == 0) return;
+    if (size > out.capacity - out.size) flushOutput(out);
+    if (size > out.capacity) {
         out.console->writeOutput(out.console->state, bytes, size);
         return;
     }

@@ -4,11 +4,9 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-// Bytes for the table of n row pointers followed by n rows of n+1 doubles,
-// or 0 when that does not fit in size_t.
-std::size_t blockSize(std::int32_t n) {
+// The table of n row pointers followed by n rows of n+1 doubles.
+std::size_t matrixBytes(std::int32_t n) {
+    if (n < 1) return 0;
     constexpr std::size_t maxSize = std::numeric_limits<std::size_t>::max();
     const auto rowCount = static_cast<std::size_t>(n);
     const std::size_t rowLength = rowCount + 1;
@@ -22,12 +20,10 @@ std::size_t blockSize(std::int32_t n) {
     return tableBytes + dataBytes;
 }
 
-}  // namespace
-
 bool allocate(AugmentedMatrix& matrix, std::int32_t unknownCount) {
     matrix = AugmentedMatrix{};
     if (unknownCount < 1) return false;
-    const std::size_t bytes = blockSize(unknownCount);
+    const std::size_t bytes = matrixBytes(unknownCount);
     if (bytes == 0) return false;
     // One block: the table first, then the rows in row order. The table is a
     // multiple of 8 bytes, so the rows stay aligned for doubles.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The augmented matrix of n equations in n unknowns: n rows of n+1 doubles,
@@ -16,6 +17,10 @@ struct AugmentedMatrix {
 // leaving the matrix empty, when n < 1, when the size does not fit in memory
 // arithmetic, or when the allocator refuses.
 bool allocate(AugmentedMatrix& matrix, std::int32_t unknownCount);
+
+// The bytes allocate obtains for n unknowns; 0 when n < 1 or when the size
+// does not fit in size_t.
+std::size_t matrixBytes(std::int32_t unknownCount);
 
 // Releases what allocate obtained and leaves the matrix empty.
 void release(AugmentedMatrix& matrix);

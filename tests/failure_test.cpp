@@ -7,12 +7,15 @@
 #include "input_reader.h"
 
 #include "gbk.h"
+#include "program_under_test.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +87,7 @@ enum class Output {
     Closed,    // standard output is not open at all
     Full,      // /dev/full: every write fails
     Abandoned, // a pipe whose reader takes readLimit bytes and goes away
+    File,      // a file, read back into the result after the run
 };
 
 struct Options {
@@ -94,6 +98,8 @@ struct Options {
     std::size_t readLimit = 0;
     std::chrono::milliseconds readDelay{0};  // before the test starts reading
     rlim_t addressSpace = 0;                 // limit in bytes, 0 for none
+    rlim_t stack = 0;                        // limit in bytes, 0 for none
+    rlim_t fileSize = RLIM_INFINITY;         // limit on the size of files written
 };
 
 struct Result {
@@ -138,6 +144,12 @@ Result run(const Options& options) {
         asanOptions = std::string(inherited != nullptr ? inherited : "") + ":allocator_may_return_null=1:max_allocation_size_mb=" +
                       std::to_string(options.addressSpace >> 20);
     }
+    char outputPath[] = "/tmp/nalvex-output-XXXXXX";
+    int outputFile = -1;
+    if (options.output == Output::File) {
+        outputFile = mkstemp(outputPath);
+        EXPECT_GE(outputFile, 0);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal: the key wait returns at once
@@ -155,6 +167,9 @@ Result run(const Options& options) {
             dup2(pipeFds[1], STDOUT_FILENO);
             close(pipeFds[0]);
             close(pipeFds[1]);
+        } else if (options.output == Output::File) {
+            if (dup2(outputFile, STDOUT_FILENO) < 0) _exit(126);
+            close(outputFile);
         } else if (options.output == Output::Full) {
             const int fd = open("/dev/full", O_WRONLY);
             if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
@@ -168,10 +183,29 @@ Result run(const Options& options) {
             const rlimit limit{options.addressSpace, options.addressSpace};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
         }
-        execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+        if (options.stack != 0) {
+            const rlimit limit{options.stack, options.stack};
+            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(125);
+        }
+        if (options.fileSize != RLIM_INFINITY) {
+            const rlimit limit{options.fileSize, options.fileSize};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
+        execProgramUnderTest();
         _exit(127);
     }
     EXPECT_GT(pid, 0);
+    // Whatever reached the file is read back once the run is over.
+    const auto collectFile = [&] {
+        if (outputFile < 0) return;
+        char bytes[65536];
+        ssize_t got;
+        while ((got = pread(outputFile, bytes, sizeof bytes, static_cast<off_t>(result.output.size()))) > 0) {
+            result.output.append(bytes, static_cast<std::size_t>(got));
+        }
+        close(outputFile);
+        unlink(outputPath);
+    };
     if (options.inputFd >= 0) close(options.inputFd);
     const auto deadline = Clock::now() + patience;
     if (piped) {
@@ -199,12 +233,14 @@ Result run(const Options& options) {
         if (done == pid) {
             result.finished = true;
             result.peakKilobytes = usage.ru_maxrss;
+            collectFile();
             return result;
         }
         usleep(10000);
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    collectFile();
     return result;
 }
 
@@ -245,6 +281,32 @@ INSTANTIATE_TEST_SUITE_P(
         // The same limit leaves room for an ordinary system.
         MemoryCase{"smallSystemStillSolves", twoByTwo, twoByTwoResults(), true}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+// The memory the kernel reports available, in bytes; 0 when not told.
+std::uint64_t memAvailable() {
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+    if (meminfo == nullptr) return 0;
+    char line[256];
+    unsigned long long kibibytes = 0;
+    while (std::fgets(line, sizeof line, meminfo) != nullptr && std::sscanf(line, "MemAvailable: %llu kB", &kibibytes) != 1) {
+    }
+    std::fclose(meminfo);
+    return std::uint64_t{kibibytes} * 1024;
+}
+
+// A matrix 10% larger than the memory available: the system would grant
+// the block (it promises more than it has) and the run would fill it
+// towards the out-of-memory killer; it is refused at once instead.
+TEST(AvailableMemory, ACountJustPastTheMemoryLeftIsRefused) {
+    const std::uint64_t available = memAvailable();
+    if (available == 0) GTEST_SKIP() << "the kernel does not report MemAvailable";
+    // n rows of n+1 doubles alone exceed the amount.
+    const auto count = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(available) * 1.1 / 8)) + 1;
+    const InputFile input(std::to_string(count) + "\n1 2 3\n");
+    const Result result = runOnFile(input);
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.output, toGbk(start + "\n未知数个数太大，内存不足\n")) << count << " unknowns";
+}
 
 // --- Input that ends early ----------------------------------------------
 
@@ -409,6 +471,35 @@ TEST(DeadOutput, EveryKindOfUnwritableOutputEndsTheRunNormally) {
     }
 }
 
+// A file that reaches its size limit (ulimit -f) takes what fits; the rest
+// of the output is dropped and the run goes on to its end instead of being
+// killed by SIGXFSZ.
+TEST(DeadOutput, OutputPastTheFileSizeLimitIsDropped) {
+    const InputFile small(twoByTwo);
+    const InputFile big(bigSystem());
+    const std::string smallResults = twoByTwoResults();
+    const std::string bigTable = bigResults();
+    const struct {
+        const char* name;
+        const InputFile& input;
+        const std::string& expected;
+        rlim_t limit;
+    } cases[] = {
+        {"no byte fits", small, smallResults, 0},
+        {"the banner is cut", small, smallResults, 40},
+        {"the result table is cut", big, bigTable, 100000},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(c.expected.size(), c.limit);
+        Options options;
+        options.output = Output::File;
+        options.fileSize = c.limit;
+        const Result result = runOnFile(c.input, options);
+        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        EXPECT_TRUE(result.output == c.expected.substr(0, c.limit)) << c.name << ": " << result.output.size() << " bytes";
+    }
+}
+
 // Standard input and output may be shared with a process that made them
 // non-blocking; a read or write that would block then waits instead of
 // ending the input or dropping the output.
@@ -444,6 +535,31 @@ TEST(EarlyEnd, NonBlockingInputIsWaitedForNotTakenAsItsEnd) {
     waitpid(writer, nullptr, 0);
     EXPECT_TRUE(exitedWithZero(result)) << result.status;
     EXPECT_EQ(result.output, twoByTwoResults());
+}
+
+// --- A small stack ------------------------------------------------------
+
+// Nothing large lives on the stack: the program runs under ulimit -s 64 and
+// 32, printing a whole table of 300-digit values too.
+TEST(SmallStack, TheProgramRunsUnderAStackOfAFewDozenKibibytes) {
+    const InputFile small("1 4 2");
+    const InputFile big(bigSystem());
+    const std::string smallResults = results(1, {"0.50"});
+    const std::string bigTable = bigResults();
+    const struct {
+        const char* name;
+        const InputFile& input;
+        const std::string& expected;
+    } systems[] = {{"one unknown", small, smallResults}, {"a large result table", big, bigTable}};
+    for (const rlim_t kibibytes : {64, 32}) {
+        for (const auto& system : systems) {
+            Options options;
+            options.stack = kibibytes << 10;
+            const Result result = runOnFile(system.input, options);
+            EXPECT_TRUE(exitedWithZero(result)) << system.name << " in " << kibibytes << " KiB: " << result.status;
+            EXPECT_TRUE(result.output == system.expected) << system.name << " in " << kibibytes << " KiB";
+        }
+    }
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ void waitForKey(void* state) {
     ++self(state).keyWaits;
 }
 
+bool availableMemory(void* state, std::uint64_t& bytes) {
+    bytes = self(state).memory;
+    return self(state).memoryKnown;
+}
+
 }  // namespace
 
 void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
@@ -40,6 +45,7 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
     memory.console.writeOutput = writeOutput;
     memory.console.clearScreen = clearScreen;
     memory.console.waitForKey = waitForKey;
+    memory.console.availableMemory = availableMemory;
 }
 
 std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding encoding) {

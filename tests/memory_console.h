@@ -2,6 +2,7 @@
 
 #include "console.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct MemoryConsole {
     std::vector<std::string> outputAtRead;
     int keyWaits = 0;
     int writes = 0;
+    // The memory the console reports as left; none reported unless known.
+    bool memoryKnown = false;
+    std::uint64_t memory = 0;
     Console console;
 };
 

@@ -8,7 +8,16 @@
 
 namespace {
 
+// The texts are the same bytes in every build, so a build whose tests have
+// no converter leaves these checks to the others.
+#ifdef NALVEX_NO_GBK_CONVERTER
+#define SKIP_WITHOUT_CONVERTER() GTEST_SKIP() << "no GBK converter in this build's C library"
+#else
+#define SKIP_WITHOUT_CONVERTER() static_cast<void>(0)
+#endif
+
 TEST(Messages, GbkBytesAreTheReadableTextInGbk) {
+    SKIP_WITHOUT_CONVERTER();
     for (int i = 0; i < messageCount; ++i) {
         const MessageText& text = messageTexts[i];
         EXPECT_EQ(std::string(text.gbk), toGbk(text.utf8)) << "message " << i << ": " << text.utf8;
@@ -17,6 +26,7 @@ TEST(Messages, GbkBytesAreTheReadableTextInGbk) {
 
 #ifndef _WIN32
 TEST(Messages, GbkBytesAreAlsoTheGb2312Bytes) {
+    SKIP_WITHOUT_CONVERTER();
     // A GB2312 terminal is given the GBK bytes as they are; that is right
     // only while every text stays within GB2312.
     for (int i = 0; i < messageCount; ++i) {

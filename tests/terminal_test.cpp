@@ -1,6 +1,7 @@
 // End-to-end runs of the built program under a pseudo-terminal that the test
 // creates and plays the part of: it reads what the program shows and types.
 
+#include "program_under_test.h"
 #include "pseudo_terminal.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <vector>
 
 namespace {
 
@@ -27,7 +29,7 @@ struct Terminal : PseudoTerminal {
             }
             setenv("LC_ALL", locale, 1);
             if (localePath != nullptr) setenv("LOCPATH", localePath, 1);
-            execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+            execProgramUnderTest();
         }, [this] { modeRead = tcgetattr(master, &before) == 0; }));
         ASSERT_TRUE(modeRead);
     }
@@ -180,7 +182,7 @@ TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
         dup2(output[1], STDOUT_FILENO);
         close(input[1]);
         close(output[0]);
-        execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
+        execProgramUnderTest();
         _exit(127);
     }
     close(input[0]);
@@ -206,6 +208,254 @@ TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
         "2\xb8\xf6\xca\xfd\xd7\xd6\xa3\xba\n\xb5\xda"
         "1\xb8\xf6\xb7\xbd\xb3\xcc\xa3\xba\n\n\f\xb4\xed\xce\xf3";
     EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Ends the key wait of a program started on t with the screen "错误".
+void reachKeyWait(Terminal& t) {
+    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    t.type("1 0 5\n");
+    ASSERT_TRUE(t.waitFor(clearSequence + "错误")) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+}
+
+// What was typed on the terminal and never read. The test holds a terminal
+// end open from the start, so the input queue outlives the program; and as
+// a terminal in line mode shows an unfinished line to no reader, the test
+// looks at the queue with line editing off for a moment.
+struct HeldTerminal {
+    int fd = -1;
+    explicit HeldTerminal(const PseudoTerminal& t) : fd(open(ptsname(t.master), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    HeldTerminal(const HeldTerminal&) = delete;
+    HeldTerminal& operator=(const HeldTerminal&) = delete;
+    ~HeldTerminal() {
+        if (fd >= 0) close(fd);
+    }
+
+    std::string unread() const {
+        termios mode{};
+        if (tcgetattr(fd, &mode) != 0) return "(no terminal)";
+        termios peek = mode;
+        peek.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        peek.c_cc[VMIN] = 0;
+        peek.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSANOW, &peek);
+        std::string left;
+        char bytes[256];
+        ssize_t got;
+        while ((got = read(fd, bytes, sizeof bytes)) > 0) left.append(bytes, static_cast<std::size_t>(got));
+        tcsetattr(fd, TCSANOW, &mode);
+        return left;
+    }
+};
+
+// A key that sends several bytes, arriving in pieces with a pause between
+// them, as over a slow link: the whole key ends the wait, none of it is
+// left for the shell.
+struct SplitKey {
+    const char* name;
+    std::vector<std::string> pieces;
+    int pauseMs;  // between two pieces
+};
+
+void PrintTo(const SplitKey& key, std::ostream* os) { *os << key.name; }
+
+class SplitKeyTest : public testing::TestWithParam<SplitKey> {};
+
+TEST_P(SplitKeyTest, NothingOfTheKeyIsLeftUnread) {
+    Terminal t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    reachKeyWait(t);
+    for (std::size_t i = 0; i < GetParam().pieces.size(); ++i) {
+        if (i > 0) usleep(static_cast<useconds_t>(GetParam().pauseMs) * 1000);
+        t.type(GetParam().pieces[i]);
+    }
+    const std::size_t shown = t.seen.size();
+    const int status = t.finish();
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SplitKeyTest,
+    testing::Values(SplitKey{"arrowInTwoWrites", {"\x1b[", "A"}, 0},
+                    SplitKey{"arrowRestFiftyMsAfterEscape", {"\x1b", "[A"}, 50},
+                    // 135 ms from first to last byte: the wait is renewed by
+                    // each byte, not counted from the escape.
+                    SplitKey{"functionKeyInFourPieces", {"\x1b", "[1", "5", "~"}, 45}),
+    [](const testing::TestParamInfo<SplitKey>& info) { return std::string(info.param.name); });
+
+// A second key well after the first is not taken as part of it: the wait
+// has ended and the key stays for whoever reads the terminal next. An ESC
+// alone ends the wait too, once nothing follows it.
+TEST(TerminalKey, ALaterKeyIsLeftForTheShell) {
+    for (const char* first : {"q", "\x1b"}) {
+        Terminal t;
+        t.start("C.UTF-8");
+        const HeldTerminal held(t);
+        reachKeyWait(t);
+        t.type(first);
+        usleep(300000);
+        t.type("w");
+        const int status = t.finish();
+        EXPECT_TRUE(exitedWithZero(status)) << status;
+        EXPECT_TRUE(t.modeIsAsBefore());
+        EXPECT_EQ(held.unread(), "w") << (first[0] == 'q' ? "after q" : "after ESC");
+    }
+}
+
+// The part a job-control shell plays, acted in the terminal's own session:
+// it starts the program in a process group of its own in the foreground;
+// when the program stops it takes the terminal back (and, like shells, may
+// put back the mode it had itself) and tells the test; on the test's word
+// it hands the terminal back and continues the program; it exits with the
+// program's status.
+struct JobControl : Terminal {
+    int events[2] = {-1, -1};  // shell to test: the program's pid, then 'S' per stop
+    int orders[2] = {-1, -1};  // test to shell: 'C' to continue
+    pid_t program = -1;
+
+    ~JobControl() {
+        for (int fd : {events[0], events[1], orders[0], orders[1]}) {
+            if (fd >= 0) close(fd);
+        }
+        if (program > 0) kill(program, SIGKILL);
+    }
+
+    [[noreturn]] static void actShell(int eventFd, int orderFd, bool resetModeOnStop) {
+        std::signal(SIGTTOU, SIG_IGN);  // to take the terminal back from the background
+        termios shellMode{};
+        tcgetattr(STDIN_FILENO, &shellMode);
+        const pid_t child = fork();
+        if (child == 0) {
+            setpgid(0, 0);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            std::signal(SIGTTOU, SIG_DFL);
+            close(eventFd);
+            close(orderFd);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            execProgramUnderTest();
+            _exit(127);
+        }
+        setpgid(child, child);
+        tcsetpgrp(STDIN_FILENO, child);
+        if (write(eventFd, &child, sizeof child) != sizeof child) _exit(120);
+        for (;;) {
+            int status = 0;
+            if (waitpid(child, &status, WUNTRACED) != child) _exit(121);
+            if (WIFSTOPPED(status)) {
+                tcsetpgrp(STDIN_FILENO, getpgrp());
+                if (resetModeOnStop) tcsetattr(STDIN_FILENO, TCSANOW, &shellMode);
+                char order = 0;
+                if (write(eventFd, "S", 1) != 1 || read(orderFd, &order, 1) != 1) _exit(122);
+                tcsetpgrp(STDIN_FILENO, child);
+                kill(-child, SIGCONT);
+                continue;
+            }
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+    }
+
+    void start(bool resetModeOnStop) {
+        ASSERT_EQ(pipe(events), 0);
+        ASSERT_EQ(pipe(orders), 0);
+        const int eventFd = events[1];
+        const int orderFd = orders[0];
+        const int testEnds[] = {events[0], orders[1]};
+        ASSERT_TRUE(PseudoTerminal::start(
+            [=] {
+                for (int fd : testEnds) close(fd);
+                actShell(eventFd, orderFd, resetModeOnStop);
+            },
+                                          [this] { modeRead = tcgetattr(master, &before) == 0; }));
+        ASSERT_TRUE(modeRead);
+        close(events[1]);
+        close(orders[0]);
+        events[1] = orders[0] = -1;
+        ASSERT_TRUE(receive(&program, sizeof program)) << "the shell did not start the program";
+    }
+
+    bool receive(void* bytes, std::size_t size) {
+        pollfd ready{events[0], POLLIN, 0};
+        return poll(&ready, 1, static_cast<int>(patience.count())) == 1 &&
+               read(events[0], bytes, size) == static_cast<ssize_t>(size);
+    }
+
+    bool stopped() {
+        char event = 0;
+        return receive(&event, 1) && event == 'S';
+    }
+
+    bool resume() const { return write(orders[1], "C", 1) == 1; }
+};
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool shellResetsMode;
+};
+
+void PrintTo(const StopCase& stop, std::ostream* os) { *os << stop.name; }
+
+class JobControlTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(JobControlTest, StopGivesTheModeBackAndContinueTakesTheWaitUpAgain) {
+    JobControl j;
+    j.start(GetParam().shellResetsMode);
+    const HeldTerminal held(j);
+    reachKeyWait(j);
+    ASSERT_EQ(kill(j.program, GetParam().signal), 0);
+    ASSERT_TRUE(j.stopped()) << "the program did not stop";
+    // Stopped, the program has left the terminal as it found it: the shell
+    // after it reads lines again.
+    EXPECT_TRUE(j.modeIsAsBefore());
+    ASSERT_TRUE(j.resume());
+    // Continued, it is back in the key-wait mode and still waiting.
+    ASSERT_TRUE(j.waitingForKey());
+    EXPECT_TRUE(j.stillRunningAfter(std::chrono::milliseconds(200)));
+    const std::size_t shown = j.seen.size();
+    j.type("q");
+    const int status = j.finish();
+    j.program = -1;
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(j.seen.substr(shown), "") << "the key was echoed";
+    EXPECT_TRUE(j.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, JobControlTest,
+    // SIGSTOP cannot be caught: only the shell gives the mode back then,
+    // and the program must take the terminal back when continued.
+    testing::Values(StopCase{"SIGTSTP", SIGTSTP, false}, StopCase{"SIGTSTPWithShellReset", SIGTSTP, true},
+                    StopCase{"SIGSTOP", SIGSTOP, true}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// Started as the leader of its own session, the program's process group
+// has no shell to continue it, and the system does not stop it: a stop
+// request then leaves it waiting in its mode, for a key as before.
+TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
+    Terminal t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    reachKeyWait(t);
+    kill(t.pid, SIGTSTP);
+    EXPECT_TRUE(t.stillRunningAfter(std::chrono::milliseconds(200)));
+    EXPECT_TRUE(t.waitingForKey());
+    const std::size_t shown = t.seen.size();
+    t.type("q");
+    const int status = t.finish();
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
 }
 
 }  // namespace

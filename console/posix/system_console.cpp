@@ -1,4 +1,5 @@
 #include "console.h"
+#include "available_memory.h"
 #include "terminal_key.h"
 
 #include <cerrno>
@@ -75,6 +76,8 @@ void clearScreen(void* state) {
 
 void waitForKey(void*) { waitForTerminalKey(); }
 
+bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
+
 // The terminal's encoding, from the locale's codeset: GBK and GB18030
 // terminals take the texts as they are, and so do GB2312 ones (plain
 // "zh_CN"), since every character of the texts is in GB2312 with the same
@@ -99,8 +102,10 @@ TextEncoding terminalEncoding() {
 }  // namespace
 
 Console systemConsole() {
-    // A dead pipe must end output, not the process.
+    // A dead pipe, or a file at the size limit, must end output, not the
+    // process: the write then fails (EPIPE, EFBIG) and the output is dropped.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     posixConsole.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     Console console;
     console.state = &posixConsole;
@@ -109,5 +114,6 @@ Console systemConsole() {
     console.writeOutput = writeOutput;
     console.clearScreen = clearScreen;
     console.waitForKey = waitForKey;
+    console.availableMemory = memoryLeft;
     return console;
 }

@@ -1,4 +1,5 @@
 #include "console.h"
+#include "available_memory.h"
 #include "console_key.h"
 
 #include <fcntl.h>
@@ -123,6 +124,8 @@ void clearScreen(void* state) {
 
 void waitForKey(void*) { waitForConsoleKey(); }
 
+bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
+
 }  // namespace
 
 Console systemConsole() {
@@ -138,5 +141,6 @@ Console systemConsole() {
     console.writeOutput = writeOutput;
     console.clearScreen = clearScreen;
     console.waitForKey = waitForKey;
+    console.availableMemory = memoryLeft;
     return console;
 }

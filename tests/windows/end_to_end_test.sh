@@ -62,19 +62,49 @@ zeroCount() {
   text $'\n未知数个数不能为零\n'
 }
 
-# check NAME INPUT [pipe]: runs the program on INPUT, from a file or from a
-# pipe, and compares every byte it writes with the expected text.
+# Makes the descriptor (0 or 1) of the command that follows non-blocking, as
+# another process sharing it may have done: the flag belongs to the open
+# pipe, not to one process.
+nonBlocking() {
+  perl -MFcntl -e 'my $fh = $ARGV[0] ? \*STDOUT : \*STDIN;
+    fcntl($fh, F_SETFL, fcntl($fh, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!"' "$1"
+}
+
+# check NAME INPUT [VIA]: runs the program on INPUT and compares every byte
+# it writes with the expected text. VIA is how the input comes: a file, a
+# pipe, or a non-blocking pipe that gives the first line at once and the
+# rest a second later.
 check() {
   local name=$1 input=$2 via=${3:-file} status
   printf '%s' "${expect//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GBK >"$work/expected"
   expect=''
   printf '%s' "$input" >"$work/input"
-  if [ "$via" = pipe ]; then
+  case $via in
+  pipe)
     cat "$work/input" | "$here/run-under-wine" "$exe" >"$work/output" 2>"$work/errors"
-  else
+    status=$?
+    ;;
+  nonblocking)
+    { head -n 1 "$work/input"; sleep 1; tail -n +2 "$work/input"; } |
+      { nonBlocking 0 && "$here/run-under-wine" "$exe" >"$work/output" 2>"$work/errors"; }
+    status=$?
+    ;;
+  closed)
+    "$here/run-under-wine" "$exe" <&- >"$work/output" 2>"$work/errors"
+    status=$?
+    ;;
+  *)
     "$here/run-under-wine" "$exe" <"$work/input" >"$work/output" 2>"$work/errors"
-  fi
-  status=$?
+    status=$?
+    ;;
+  esac
+  judge "$name" "$status"
+}
+
+# judge NAME STATUS: the verdict on one run from its status, its output
+# against the expected text and its standard error.
+judge() {
+  local name=$1 status=$2
   local problems=()
   if [ "$status" -eq 124 ]; then
     problems+=("did not end by itself (the key wait blocked?)")
@@ -136,9 +166,10 @@ row 2 2.67
 row 3 -0.00
 check rounding $'4\n8 0 0 0 1\n0 8 0 0 3\n0 0 1 0 2.675\n0 0 0 -1 0.001\n'
 # Every digit of the double nearest 1e300.
+e300=1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160.00
 entered 1
 results
-row 0 1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160.00
+row 0 "$e300"
 check longFixedPoint $'1\n1 1e300\n'
 entered 1
 results
@@ -182,6 +213,105 @@ for ((r = 0; r < n; r++)); do
   row "$r" "$r.00"
 done
 check manyUnknowns "$input"
+
+# --- Failure paths: each ends with the right text or with the output
+# dropped, then the key wait (which returns at once here) and status 0.
+
+start
+text $'\n未知数个数太大，内存不足\n'
+check largestCount $'2147483647\n'
+# A matrix 10% larger than the memory the machine has left: refused at once,
+# not granted and then filled towards the end of memory.
+available=$(awk '/^MemAvailable:/ { print $2 * 1024 }' /proc/meminfo)
+pastAvailable=$(awk -v bytes="$available" 'BEGIN { printf "%d", sqrt(bytes * 1.1 / 8) + 1 }')
+start
+text $'\n未知数个数太大，内存不足\n'
+check countPastTheMemoryLeft "$pastAvailable"$'\n1 2 3\n'
+
+twoByTwo
+check nonBlockingInput $'2\n1 1 3\n1 -1 1\n' nonblocking
+start
+text $'\n未知数个数不能为零\n'
+check closedInput '' closed
+
+# checkTarget NAME INPUT TARGET: runs the program on INPUT with standard
+# output sent to a TARGET that fails or holds up its writes, and compares
+# what arrives with the expected text:
+#   closed, readOnly, directory, full: writes fail, nothing arrives;
+#   brokenPipe: the reader takes 100 bytes and goes away; they must be the
+#   first 100 of the text;
+#   nonBlocking: a non-blocking pipe first read a second later; all arrives;
+#   fileSizeLimit: a file that may not grow past 1 KiB (ulimit -f 1), so a
+#   write fails half done; the first KiB arrives. Windows has no signal for
+#   this: SIGXFSZ, which would end Wine itself, is ignored around it.
+checkTarget() {
+  local name=$1 input=$2 target=$3 status
+  printf '%s' "${expect//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GBK >"$work/expected"
+  expect=''
+  printf '%s' "$input" >"$work/input"
+  : >"$work/output"
+  local run=("$here/run-under-wine" "$exe")
+  case $target in
+  closed)
+    "${run[@]}" <"$work/input" >&- 2>"$work/errors"
+    status=$?
+    ;;
+  readOnly)
+    "${run[@]}" <"$work/input" 1<"$work/output" 2>"$work/errors"
+    status=$?
+    ;;
+  directory)
+    "${run[@]}" <"$work/input" 1<"$work" 2>"$work/errors"
+    status=$?
+    ;;
+  full)
+    "${run[@]}" <"$work/input" >/dev/full 2>"$work/errors"
+    status=$?
+    ;;
+  brokenPipe)
+    "${run[@]}" <"$work/input" 2>"$work/errors" | head -c 100 >"$work/output"
+    status=${PIPESTATUS[0]}
+    ;;
+  nonBlocking)
+    { nonBlocking 1 && "${run[@]}" <"$work/input" 2>"$work/errors"; } | { sleep 1; cat; } >"$work/output"
+    status=${PIPESTATUS[0]}
+    ;;
+  fileSizeLimit)
+    (
+      trap '' XFSZ
+      ulimit -f 1
+      "${run[@]}" <"$work/input" >"$work/output" 2>"$work/errors"
+    )
+    status=$?
+    ;;
+  esac
+  case $target in
+  closed | readOnly | directory | full) : >"$work/expected" ;;
+  brokenPipe | fileSizeLimit)
+    head -c "$([ "$target" = brokenPipe ] && echo 100 || echo 1024)" "$work/expected" >"$work/cut"
+    mv "$work/cut" "$work/expected"
+    ;;
+  esac
+  judge "$name" "$status"
+}
+
+# A system whose result table is far larger than a pipe holds.
+n=300
+input="$n"$'\n'
+entered "$n"
+results
+for ((r = 0; r < n; r++)); do
+  for ((k = 0; k < n; k++)); do
+    if [ "$k" -eq "$r" ]; then input+='1 '; else input+='0 '; fi
+  done
+  input+=$'1e300\n'
+  row "$r" "$e300"
+done
+table=$expect
+for target in closed readOnly directory full brokenPipe nonBlocking fileSizeLimit; do
+  expect=$table
+  checkTarget "output${target^}" "$input" "$target"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,224 @@
+// A matrix larger than the memory the machine has left is refused before it
+// is allocated: the dialogue against a console that reports a given amount,
+// and on Linux the amount itself, read from fixture trees of the files the
+// kernel provides.
+
+#include "augmented_matrix.h"
+#include "console_dialogue.h"
+#include "memory_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef _WIN32
+#include "posix/memory_files.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const std::string start = "Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n未知数个数：";
+const std::string refusal = start + "\n未知数个数太大，内存不足\n[key]";
+const std::string line = "\n---------------------------\n";
+std::string instructions(int count) {
+    return "\n输入各个未知数的系数和算式结果，每个算式共需输入" + std::to_string(count) + "个数字：\n";
+}
+const std::string twoByTwo = start + instructions(3) + "第1个方程：\n\n第2个方程：\n\n[clear]计算结果" + line +
+                             "第0个未知数\t|2.00\t" + line + "第1个未知数\t|1.00\t" + line + "[key]";
+// 3000 unknowns take 72 MB; the input ends after the count.
+const std::string threeThousandAccepted = start + instructions(3001) + "第1个方程：\n\n第1个方程的输入不完整\n[key]";
+
+struct MemoryCase {
+    const char* name;
+    std::string input;
+    bool known;
+    std::uint64_t available;
+    std::string output;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class MemoryLeft : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MemoryLeft, DecidesWhetherTheMatrixIsAllocated) {
+    MemoryConsole memory;
+    memory.chunks = {GetParam().input};
+    memory.memoryKnown = GetParam().known;
+    memory.memory = GetParam().available;
+    openMemoryConsole(memory, TextEncoding::Utf8);
+    EXPECT_EQ(runDialogue(memory.console), 0);
+    EXPECT_EQ(memory.output, GetParam().output);
+}
+
+const std::uint64_t twoByTwoBytes = matrixBytes(2);
+const std::uint64_t threeThousandBytes = matrixBytes(3000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, MemoryLeft,
+    testing::Values(MemoryCase{"exactlyEnough", "2 1 1 3 1 -1 1\n", true, twoByTwoBytes, twoByTwo},
+                    MemoryCase{"oneByteShort", "2 1 1 3 1 -1 1\n", true, twoByTwoBytes - 1, refusal},
+                    MemoryCase{"nothingLeft", "1 4 2\n", true, 0, refusal},
+                    MemoryCase{"unknown", "2 1 1 3 1 -1 1\n", false, 0, twoByTwo},
+                    // A matrix the allocator would grant, but the machine cannot hold.
+                    MemoryCase{"largeMatrixShort", "3000\n", true, threeThousandBytes - 4096, refusal},
+                    MemoryCase{"largeMatrixFits", "3000\n", true, threeThousandBytes + (8 << 20), threeThousandAccepted}),
+    [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+
+// A directory standing for the root of the file system, holding only the
+// files a case gives.
+struct FixtureRoot {
+    std::string path;
+
+    explicit FixtureRoot(const std::vector<std::pair<std::string, std::string>>& files) {
+        char name[] = "/tmp/nalvex-root-XXXXXX";
+        EXPECT_NE(mkdtemp(name), nullptr);
+        path = name;
+        for (const auto& [file, content] : files) {
+            for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+                mkdir((path + "/" + file.substr(0, slash)).c_str(), 0755);
+            }
+            std::ofstream(path + "/" + file) << content;
+        }
+    }
+
+    ~FixtureRoot() {
+        nftw(
+            path.c_str(), [](const char* file, const struct stat*, int, FTW*) { return remove(file); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+};
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+const std::string meminfo = "MemTotal:       24680644 kB\nMemFree:        20000000 kB\nMemAvailable:    2000000 kB\n"
+                            "Buffers:          100000 kB\nCached:          1000000 kB\n";
+constexpr std::uint64_t machine = std::uint64_t{2000000} * 1024;
+const std::pair<std::string, std::string> version2Mounted{"sys/fs/cgroup/cgroup.controllers", "cpu io memory pids\n"};
+
+struct TreeCase {
+    const char* name;
+    Files files;
+    bool known;
+    std::uint64_t bytes;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class MemoryFiles : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(MemoryFiles, GiveTheLeastRoomOfMachineAndControlGroups) {
+    const FixtureRoot root(GetParam().files);
+    std::uint64_t bytes = 12345;
+    EXPECT_EQ(availableMemoryUnder(root.path.c_str(), bytes), GetParam().known);
+    if (GetParam().known) {
+        EXPECT_EQ(bytes, GetParam().bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, MemoryFiles,
+    testing::Values(
+        TreeCase{"machineOnly", {{"proc/meminfo", meminfo}}, true, machine},
+        TreeCase{"nothingReadable", {}, false, 0},
+        // Kernels before 3.14 do not say; the estimate is not ours to make.
+        TreeCase{"noMemAvailableLine", {{"proc/meminfo", "MemTotal: 100 kB\nMemFree: 50 kB\n"}}, false, 0},
+        // Limit 1 GiB, 600 MiB used of which 100 MiB is file cache the
+        // kernel drops first.
+        TreeCase{"version2GroupLower",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/app.slice/run.scope\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/app.slice/run.scope/memory.max", "1073741824\n"},
+                  {"sys/fs/cgroup/app.slice/run.scope/memory.current", "629145600\n"},
+                  {"sys/fs/cgroup/app.slice/run.scope/memory.stat",
+                   "anon 400000000\nfile 200000000\nfile_mapped 1\nactive_file 4\ninactive_file 104857600\n"}},
+                 true, 1024 * MiB - 500 * MiB},
+        TreeCase{"version2ParentLower",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/app.slice/run.scope\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/app.slice/run.scope/memory.max", "max\n"},
+                  {"sys/fs/cgroup/app.slice/run.scope/memory.current", "1000\n"},
+                  {"sys/fs/cgroup/app.slice/memory.max", "536870912\n"},
+                  {"sys/fs/cgroup/app.slice/memory.current", "268435456\n"}},
+                 true, 256 * MiB},
+        TreeCase{"version2GroupHigher",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/big\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/big/memory.max", "68719476736\n"},
+                  {"sys/fs/cgroup/big/memory.current", "1048576\n"}},
+                 true, machine},
+        // A container that sees its own group as the root.
+        TreeCase{"version2NamespaceRoot",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/memory.max", "134217728\n"},
+                  {"sys/fs/cgroup/memory.current", "33554432\n"}},
+                 true, 96 * MiB},
+        TreeCase{"version2BesideVersion1",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "1:name=systemd:/x\n0::/x\n"},
+                  {"sys/fs/cgroup/unified/cgroup.controllers", "memory\n"},
+                  {"sys/fs/cgroup/unified/x/memory.max", "104857600\n"},
+                  {"sys/fs/cgroup/unified/x/memory.current", "4194304\n"}},
+                 true, 96 * MiB},
+        // The group's path is the host's; the mount holds the container's
+        // own group at its root.
+        TreeCase{"version1PathOfTheHost",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "5:cpu,cpuacct:/docker/abc\n4:memory:/docker/abc\n0::/\n"},
+                  {"sys/fs/cgroup/memory/memory.limit_in_bytes", "268435456\n"},
+                  {"sys/fs/cgroup/memory/memory.usage_in_bytes", "134217728\n"},
+                  {"sys/fs/cgroup/memory/memory.stat", "cache 1\ninactive_file 1048576\ntotal_inactive_file 33554432\n"}},
+                 true, 160 * MiB},
+        TreeCase{"version1AmongOtherControllers",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "3:cpuacct,memory:/a\n"},
+                  {"sys/fs/cgroup/memory/a/memory.limit_in_bytes", "67108864\n"},
+                  {"sys/fs/cgroup/memory/a/memory.usage_in_bytes", "0\n"}},
+                 true, 64 * MiB},
+        TreeCase{"version1Unlimited",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "4:memory:/a\n"},
+                  {"sys/fs/cgroup/memory/a/memory.limit_in_bytes", "9223372036854771712\n"},
+                  {"sys/fs/cgroup/memory/a/memory.usage_in_bytes", "6737920\n"}},
+                 true, machine},
+        TreeCase{"usedBeyondTheLimit",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/a\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/a/memory.max", "1000000\n"},
+                  {"sys/fs/cgroup/a/memory.current", "1000001\n"}},
+                 true, 0},
+        TreeCase{"groupWithoutMeminfo",
+                 {{"proc/self/cgroup", "0::/a\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/a/memory.max", "1048576\n"},
+                  {"sys/fs/cgroup/a/memory.current", "0\n"}},
+                 true, MiB},
+        // A limit whose usage cannot be read tells nothing.
+        TreeCase{"limitWithoutUsage",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/a\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/a/memory.max", "1048576\n"}},
+                 true, machine}),
+    [](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+
+#endif
+
+}  // namespace
