@@ -40,7 +40,9 @@ char* putDigits(char* to, std::uint64_t value) {
 }
 
 void appendInt(Sink& sink, int value) {
-    char text[12];
+    // Room for any 64-bit magnitude that putDigits can write, not just the
+    // eleven characters of an int, so no compiler takes it for an overflow.
+    char text[24];
     char* end = text;
     // The magnitude is taken in unsigned arithmetic, where negating INT_MIN
     // is defined.
