@@ -1,6 +1,7 @@
 #include "number_parser.h"
 
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -27,14 +28,36 @@ constexpr std::int64_t smallestLead = -325;
 // The number has met a byte that does not continue it.
 Phase endAt(char c) { return canFollowNumber(c) ? Phase::Ended : Phase::Invalid; }
 
-// Takes one significant digit (or a zero after the first one): kept while
-// there is room, otherwise only remembered as zero or not.
-void takeDigit(NumberScanner& s, char c) {
-    if (s.kept < NumberScanner::keptDigits) {
-        s.digits[s.kept++] = c;
-    } else if (c != '0') {
-        s.nonZeroDropped = true;
-    }
+// The end of the run of digits that starts at p.
+const char* digitsEnd(const char* p, const char* last) {
+    while (p != last && isDigit(*p)) ++p;
+    return p;
+}
+
+// Skips the zeros at the start of a run while no significant digit has been
+// taken yet; returns where the rest of the run begins.
+const char* skipLeadingZeros(const NumberScanner& s, const char* p, const char* end) {
+    if (s.kept != 0) return p;
+    while (p != end && *p == '0') ++p;
+    return p;
+}
+
+// Takes digits from the first significant one on: kept while there is room,
+// and past that only remembered as all zeros or not.
+void takeDigits(NumberScanner& s, const char* p, const char* end) {
+    const std::size_t room = NumberScanner::keptDigits - s.kept;
+    const std::size_t count = static_cast<std::size_t>(end - p);
+    const std::size_t keep = count < room ? count : room;
+    std::memcpy(s.digits + s.kept, p, keep);
+    s.kept += keep;
+    for (p += keep; p != end && !s.nonZeroDropped; ++p) s.nonZeroDropped = *p != '0';
+}
+
+// Moves the lead position by a count of digits, saturating.
+void movePosition(NumberScanner& s, std::int64_t by) {
+    s.leadPosition += by;
+    if (s.leadPosition > positionLimit) s.leadPosition = positionLimit;
+    if (s.leadPosition < -positionLimit) s.leadPosition = -positionLimit;
 }
 
 }  // namespace
@@ -97,14 +120,14 @@ std::size_t scanNumberPiece(NumberScanner& s, const char* first, const char* las
                 continue;
             }
             break;
-        case Phase::Integer:
+        case Phase::Integer: {
             // A run of digits at once: this is where a long number spends
             // its time.
-            for (; p != last && isDigit(*p); ++p) {
-                if (s.kept == 0 && *p == '0') continue;
-                takeDigit(s, *p);
-                if (s.leadPosition < positionLimit) ++s.leadPosition;
-            }
+            const char* end = digitsEnd(p, last);
+            const char* significant = skipLeadingZeros(s, p, end);
+            takeDigits(s, significant, end);
+            movePosition(s, end - significant);
+            p = end;
             if (p == last) continue;
             if (*p == '.') {
                 s.phase = Phase::PointAfterInteger;
@@ -115,17 +138,16 @@ std::size_t scanNumberPiece(NumberScanner& s, const char* first, const char* las
                 continue;
             }
             break;
+        }
         case Phase::PointAfterNothing:
         case Phase::PointAfterInteger:
         case Phase::Fraction:
             if (isDigit(c)) {
-                for (; p != last && isDigit(*p); ++p) {
-                    if (s.kept == 0 && *p == '0') {
-                        if (s.leadPosition > -positionLimit) --s.leadPosition;
-                    } else {
-                        takeDigit(s, *p);
-                    }
-                }
+                const char* end = digitsEnd(p, last);
+                const char* significant = skipLeadingZeros(s, p, end);
+                movePosition(s, p - significant);
+                takeDigits(s, significant, end);
+                p = end;
                 s.phase = Phase::Fraction;
                 continue;
             }
