@@ -33,19 +33,19 @@ bool isNumberSpace(char c);
 // or a point.
 bool canFollowNumber(char c);
 
-// The common case in one step: a number that starts at first and ends, by
-// the rules above, before last. When it does, and its value is a normal or
-// subnormal double, stores the value and the number's length in bytes and
-// returns true. Returns false, storing nothing, in every other case: the
-// number reaches last (more text may continue it), it is invalid, it is
-// beyond the range of a double or rounds to zero. NumberScanner decides all
-// of those.
+// The common case in one step, with no look past last: a valid number that
+// starts at first and ends, by the rules above, before last. Stores its
+// value and its length in bytes and returns true. Returns false, storing
+// nothing, when the number reaches last (more text may continue it), when
+// it is invalid, and when its value is beyond the range of a double or a
+// non-zero value that rounds to zero; NumberScanner decides all of those.
 bool readBufferedNumber(const char* first, const char* last, double& value, std::size_t& length);
 
 // A number taken in pieces as they arrive, in memory that does not grow with
 // its length: it keeps the leading significant digits that can decide the
 // rounding, and of the rest only whether any of them is not zero and how
-// many there are. Each byte is looked at once.
+// many there are. What a piece held is never looked at again when the next
+// piece comes.
 struct NumberScanner {
     // Decimal digits that decide the rounding of any double: the exact
     // midpoint between two adjacent doubles has at most 768 significant
