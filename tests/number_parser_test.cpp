@@ -161,14 +161,17 @@ std::string justAbove(std::string exact, std::size_t zeros) {
 struct ValueCase {
     std::string text;
     bool accepted;
-    double value;  // when accepted; strtod must agree
+    double value;  // when accepted
 };
 
 // Every case through the scanner in pieces of several sizes and through the
-// quick path, against the value named and against strtod, bit for bit.
+// quick path, against the value named, bit for bit.
 void expectValues(const std::vector<ValueCase>& cases) {
     for (const ValueCase& c : cases) {
         const std::string shown = c.text.size() > 60 ? c.text.substr(0, 30) + "...(" + std::to_string(c.text.size()) + " bytes)" : c.text;
+#ifdef __GLIBC__
+        // The C library's strtod checks the case itself where it is known to
+        // round correctly at any length; the Windows runtime's does not.
         errno = 0;
         const double reference = std::strtod(c.text.c_str(), nullptr);
         if (c.accepted) {
@@ -176,6 +179,7 @@ void expectValues(const std::vector<ValueCase>& cases) {
         } else {
             EXPECT_TRUE(std::isinf(reference) && errno == ERANGE) << shown << ": the case itself is wrong";
         }
+#endif
         for (const std::size_t pieceSize : pieceSizes) {
             const Outcome outcome = scanInPieces(c.text, pieceSize);
             EXPECT_EQ(outcome.taken, c.text.size()) << shown;
