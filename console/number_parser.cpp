@@ -101,6 +101,9 @@ void startNumber(NumberScanner& scanner) {
 // nothing.
 std::size_t scanNumberPiece(NumberScanner& s, const char* first, const char* last) {
     const char* p = first;
+    // Each case either takes the byte switched on (break: the ++p at the
+    // end) or leaves p where it has put it (continue): at a byte for the
+    // next phase to look at, or at the first byte not taken.
     while (p != last && !numberEnded(s)) {
         const char c = *p;
         switch (s.phase) {

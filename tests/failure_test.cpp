@@ -334,6 +334,34 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
     }
 }
 
+// A long number needs no more memory than a short one: under the smallest
+// address-space limit in which a short system still solves (found by
+// bisection), a system whose number is 16 MB long solves too, with a
+// mebibyte to spare. A reader that held the number would need all of it.
+TEST(LongInput, ALongNumberNeedsNoMoreMemoryThanAShortOne) {
+    if (sanitized()) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+    const InputFile shortNumber("1\n1 1\n");
+    const InputFile longNumber([](const auto& put) {
+        const std::string zeros(std::size_t{1} << 20, '0');
+        put("1\n1 ");
+        for (int i = 0; i < 16; ++i) put(zeros);
+        put("1\n");
+    });
+    const auto solves = [](const InputFile& input, rlim_t limit) {
+        Options options;
+        options.addressSpace = limit;
+        return runOnFile(input, options).output == results(1, {"1.00"});
+    };
+    rlim_t enough = rlim_t{256} << 20;
+    rlim_t tooLittle = rlim_t{1} << 20;
+    ASSERT_TRUE(solves(shortNumber, enough));
+    while (enough - tooLittle > (rlim_t{64} << 10)) {
+        const rlim_t middle = tooLittle + (enough - tooLittle) / 2;
+        (solves(shortNumber, middle) ? enough : tooLittle) = middle;
+    }
+    EXPECT_TRUE(solves(longNumber, enough + (rlim_t{1} << 20))) << "short runs need " << (enough >> 10) << " KiB";
+}
+
 // A count whose digits never end, as from `yes 1 | tr -d '\n'`, is refused
 // as too large as soon as its digits show it; the writer is then left with
 // a pipe nobody reads.
