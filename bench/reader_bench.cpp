@@ -13,7 +13,9 @@
 
 // Reading a system as the dialogue does (the count, then every number into
 // the matrix) from text in memory, handed out in pieces the size a pipe or a
-// file read gives. Reports bytes per second; n = 2000 is some 40 MB.
+// file read gives. Reports bytes per second; n = 2000 is some 40 MB. Short
+// numbers take the quick conversion; ReadLongNumbers times numbers far
+// longer than the reader's buffer.
 
 namespace {
 
@@ -79,5 +81,35 @@ void readSystem(benchmark::State& state) {
 }
 
 BENCHMARK(readSystem)->Name("ReadSystem")->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// One unknown whose two numbers are each range(0) digits long: every byte
+// goes through the scanner, which keeps the first digits and counts the rest.
+void readLongNumbers(benchmark::State& state) {
+    const auto digits = static_cast<std::size_t>(state.range(0));
+    std::string number = "1.";
+    while (number.size() < digits) number += "1234567890";
+    const std::string text = "1\n" + number + " -" + number + "\n";
+    for (auto _ : state) {
+        TextInput input{&text, 0};
+        Console console;
+        console.state = &input;
+        console.readInput = readText;
+        console.writeOutput = dropOutput;
+        OutputWriter out;
+        initOutput(out, console);
+        InputReader in;
+        openReader(in, console, out);
+        if (readCount(in).value != 1) state.SkipWithError("count not read");
+        double values[2] = {0.0, 0.0};
+        for (double& value : values) {
+            if (readNumber(in, value) != NumberStatus::Ok) state.SkipWithError("number not read");
+        }
+        closeReader(in);
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+
+BENCHMARK(readLongNumbers)->Name("ReadLongNumbers")->Arg(std::int64_t{16} << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

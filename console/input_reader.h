@@ -7,19 +7,18 @@
 #include <cstdint>
 
 // Standard input as one stream of whitespace-separated values, read through
-// a buffer. Before it waits for more input it delivers the pending output,
-// so every prompt is on the screen when the read blocks.
+// a buffer of a fixed size: however long a number or a run of whitespace is,
+// the reader holds no more than one chunk of the input. Before it waits for
+// more input it delivers the pending output, so every prompt is on the
+// screen when the read blocks.
 struct InputReader {
-    // A number longer than this is refused rather than buffered without limit.
-    static constexpr std::size_t maxTokenLength = std::size_t{1} << 22;
     static constexpr std::size_t chunkSize = std::size_t{1} << 16;
     Console* console = nullptr;
     OutputWriter* output = nullptr;
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    std::size_t begin = 0;  // first unread byte
-    std::size_t end = 0;    // one past the last byte read
-    bool ended = false;     // the input has reached its end
+    char* buffer = nullptr;  // chunkSize bytes
+    std::size_t begin = 0;   // first unread byte
+    std::size_t end = 0;     // one past the last byte read
+    bool ended = false;      // the input has reached its end
 };
 
 enum class CountStatus {
@@ -45,9 +44,20 @@ bool openReader(InputReader& in, Console& console, OutputWriter& output);
 void closeReader(InputReader& in);
 
 // Reads one decimal integer as "%d" does: skips whitespace, then takes an
-// optional sign and the digits that follow.
+// optional sign and the digits that follow; whatever comes after the digits
+// stays for the next read. A sign without a digit after it is NoInteger.
+// The read stops as soon as the digits decide the answer: at the first
+// non-zero digit of a negative count, and at the digit that takes a count
+// past the 32-bit range; the digits after it are left unread, so a count
+// that never ends is still answered. Leading zeros may be as many as the
+// input holds.
 CountRead readCount(InputReader& in);
 
-// Skips whitespace and reads the longest prefix that is a decimal number;
-// the rest stays for the next read.
+// Skips whitespace and reads one number, by the notation and the rules of
+// where a number ends in number_parser.h: Ok with its value, correctly
+// rounded whatever its length; Invalid when what stands there is not a
+// valid number or is beyond the range of a double; Ended when the input ends
+// before anything but whitespace. After Ok the byte that ended the number (a
+// sign or a point may begin the next one) stays for the next read. The
+// outcome does not depend on how the input arrives in reads.
 NumberStatus readNumber(InputReader& in, double& value);

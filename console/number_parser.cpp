@@ -1,92 +1,239 @@
 #include "number_parser.h"
 
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using Phase = NumberScanner::Phase;
 
-// Sign of the decimal order of magnitude of a number whose conversion fell
-// outside the range of a double: true for a tiny value, false for a huge one.
-bool isTiny(const char* p, const char* last) {
-    bool negativeExponent = false;
-    long long exponent = 0;
-    long long scale = 0;  // digits before the point, or minus the zeros after it
-    bool seenNonZero = false;
-    bool inFraction = false;
-    for (; p != last; ++p) {
-        const char c = *p;
-        if (c == '.') {
-            inFraction = true;
-        } else if (isDigit(c)) {
-            if (c != '0') seenNonZero = true;
-            if (!inFraction && seenNonZero) ++scale;
-            if (inFraction && !seenNonZero) --scale;
-        } else if (c == 'e' || c == 'E') {
-            ++p;
-            if (p != last && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-            for (; p != last; ++p) {
-                if (exponent < 1000000000) exponent = exponent * 10 + (*p - '0');
-            }
-            break;
-        }
-    }
-    return scale + (negativeExponent ? -exponent : exponent) < 0;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSign(char c) { return c == '+' || c == '-'; }
+bool isExponentMark(char c) { return c == 'e' || c == 'E'; }
+
+// Bounds that no real input reaches, so the counters cannot overflow: a
+// saturated exponent is far outside the range of a double either way, and
+// the lead position would need more than 10^18 digits to get there.
+constexpr std::int64_t exponentLimit = 100000000000000000;  // 10^17
+constexpr std::int64_t positionLimit = std::int64_t{1} << 62;
+
+// Decimal exponents (of the first significant digit) beyond which the value
+// is known without converting it: 10^309 is past the largest double, and
+// anything below 10^-325 is less than half the smallest subnormal
+// (2.47e-324), so it rounds to zero.
+constexpr std::int64_t largestLead = 308;
+constexpr std::int64_t smallestLead = -325;
+
+// The number has met a byte that does not continue it.
+Phase endAt(char c) { return canFollowNumber(c) ? Phase::Ended : Phase::Invalid; }
+
+// The end of the run of digits that starts at p.
+const char* digitsEnd(const char* p, const char* last) {
+    while (p != last && isDigit(*p)) ++p;
+    return p;
+}
+
+// Skips the zeros at the start of a run while no significant digit has been
+// taken yet; returns where the rest of the run begins.
+const char* skipLeadingZeros(const NumberScanner& s, const char* p, const char* end) {
+    if (s.kept != 0) return p;
+    while (p != end && *p == '0') ++p;
+    return p;
+}
+
+// Takes digits from the first significant one on: kept while there is room,
+// and past that only remembered as all zeros or not.
+void takeDigits(NumberScanner& s, const char* p, const char* end) {
+    const std::size_t room = NumberScanner::keptDigits - s.kept;
+    const std::size_t count = static_cast<std::size_t>(end - p);
+    const std::size_t keep = count < room ? count : room;
+    std::memcpy(s.digits + s.kept, p, keep);
+    s.kept += keep;
+    for (p += keep; p != end && !s.nonZeroDropped; ++p) s.nonZeroDropped = *p != '0';
+}
+
+// Moves the lead position by a count of digits, saturating.
+void movePosition(NumberScanner& s, std::int64_t by) {
+    s.leadPosition += by;
+    if (s.leadPosition > positionLimit) s.leadPosition = positionLimit;
+    if (s.leadPosition < -positionLimit) s.leadPosition = -positionLimit;
 }
 
 }  // namespace
 
-NumberScan scanNumber(const char* first, const char* last) {
-    NumberScan scan;
-    const char* p = first;
-    auto atEnd = [&] { return p == last; };
-    if (!atEnd() && (*p == '+' || *p == '-')) ++p;
-    if (atEnd()) {
-        scan.mayContinue = true;
-        return scan;
-    }
-    const char* digits = p;
-    while (!atEnd() && isDigit(*p)) ++p;
-    bool anyDigit = p != digits;
-    if (!atEnd() && *p == '.') {
-        ++p;
-        const char* fraction = p;
-        while (!atEnd() && isDigit(*p)) ++p;
-        anyDigit = anyDigit || p != fraction;
-    }
-    if (!anyDigit) {
-        scan.mayContinue = atEnd();
-        return scan;
-    }
-    scan.length = static_cast<std::size_t>(p - first);
-    if (atEnd()) {
-        scan.mayContinue = true;
-        return scan;
-    }
-    if (*p != 'e' && *p != 'E') return scan;
-    ++p;
-    if (!atEnd() && (*p == '+' || *p == '-')) ++p;
-    const char* exponent = p;
-    while (!atEnd() && isDigit(*p)) ++p;
-    if (p != exponent) scan.length = static_cast<std::size_t>(p - first);
-    scan.mayContinue = atEnd();
-    return scan;
-}
+bool isNumberSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool convertNumber(const char* first, std::size_t length, double& value) {
-    const char* last = first + length;
+bool canFollowNumber(char c) { return isNumberSpace(c) || isSign(c) || c == '.'; }
+
+bool readBufferedNumber(const char* first, const char* last, double& value, std::size_t& length) {
+    // from_chars takes a minus sign but not a plus sign, and it also takes
+    // "inf" and "nan": only a digit or a point may come after the sign.
     const char* start = first;
-    // from_chars takes a minus sign but not a plus sign.
     if (start != last && *start == '+') ++start;
+    const char* body = start;
+    if (body != last && *body == '-' && start == first) ++body;
+    if (body == last || !(isDigit(*body) || *body == '.')) return false;
     double result = 0.0;
     const std::from_chars_result converted = std::from_chars(start, last, result, std::chars_format::general);
-    if (converted.ec == std::errc::result_out_of_range) {
-        if (!isTiny(start, last)) return false;
-        value = *start == '-' ? -0.0 : 0.0;
+    // A number that reaches last may go on; an "e" after it may be the start
+    // of an exponent still to come, or make it invalid: the scanner decides.
+    if (converted.ec != std::errc{} || converted.ptr == last || !canFollowNumber(*converted.ptr)) return false;
+    value = result;
+    length = static_cast<std::size_t>(converted.ptr - first);
+    return true;
+}
+
+void startNumber(NumberScanner& scanner) {
+    scanner.phase = Phase::Start;
+    scanner.negative = false;
+    scanner.negativeExponent = false;
+    scanner.nonZeroDropped = false;
+    scanner.kept = 0;
+    scanner.leadPosition = 0;
+    scanner.exponent = 0;
+}
+
+// The value is 0.d1 d2 d3 ... times 10^leadPosition, where d1 is the first
+// significant digit: every integer digit from d1 on raises the position by
+// one, every zero between the point and d1 lowers it by one. Leading zeros
+// are neither kept nor counted otherwise, so any number of them costs
+// nothing.
+std::size_t scanNumberPiece(NumberScanner& s, const char* first, const char* last) {
+    const char* p = first;
+    // Each case either takes the byte switched on (break: the ++p at the
+    // end) or leaves p where it has put it (continue): at a byte for the
+    // next phase to look at, or at the first byte not taken.
+    while (p != last && !numberEnded(s)) {
+        const char c = *p;
+        switch (s.phase) {
+        case Phase::Start:
+        case Phase::Sign:
+            if (isDigit(c)) {
+                s.phase = Phase::Integer;
+                continue;  // the digit is taken below
+            }
+            if (c == '.') {
+                s.phase = Phase::PointAfterNothing;
+            } else if (s.phase == Phase::Start && isSign(c)) {
+                s.phase = Phase::Sign;
+                s.negative = c == '-';
+            } else {
+                s.phase = Phase::Invalid;
+                continue;
+            }
+            break;
+        case Phase::Integer: {
+            // A run of digits at once: this is where a long number spends
+            // its time.
+            const char* end = digitsEnd(p, last);
+            const char* significant = skipLeadingZeros(s, p, end);
+            takeDigits(s, significant, end);
+            movePosition(s, end - significant);
+            p = end;
+            if (p == last) continue;
+            if (*p == '.') {
+                s.phase = Phase::PointAfterInteger;
+            } else if (isExponentMark(*p)) {
+                s.phase = Phase::Exponent;
+            } else {
+                s.phase = endAt(*p);
+                continue;
+            }
+            break;
+        }
+        case Phase::PointAfterNothing:
+        case Phase::PointAfterInteger:
+        case Phase::Fraction:
+            if (isDigit(c)) {
+                const char* end = digitsEnd(p, last);
+                const char* significant = skipLeadingZeros(s, p, end);
+                movePosition(s, p - significant);
+                takeDigits(s, significant, end);
+                p = end;
+                s.phase = Phase::Fraction;
+                continue;
+            }
+            if (s.phase == Phase::PointAfterNothing) {
+                s.phase = Phase::Invalid;
+            } else if (isExponentMark(c)) {
+                s.phase = Phase::Exponent;
+                break;
+            } else {
+                s.phase = endAt(c);
+            }
+            continue;
+        case Phase::Exponent:
+        case Phase::ExponentSign:
+            if (isDigit(c)) {
+                s.phase = Phase::ExponentDigits;
+                continue;
+            }
+            if (s.phase == Phase::Exponent && isSign(c)) {
+                s.phase = Phase::ExponentSign;
+                s.negativeExponent = c == '-';
+                break;
+            }
+            s.phase = Phase::Invalid;
+            continue;
+        case Phase::ExponentDigits:
+            for (; p != last && isDigit(*p); ++p) {
+                if (s.exponent < exponentLimit) s.exponent = s.exponent * 10 + (*p - '0');
+            }
+            if (p != last) s.phase = endAt(*p);
+            continue;
+        case Phase::Ended:
+        case Phase::Invalid:
+            continue;
+        }
+        ++p;  // the byte switched on is part of the number
+    }
+    return static_cast<std::size_t>(p - first);
+}
+
+bool numberEnded(const NumberScanner& scanner) { return scanner.phase == Phase::Ended || scanner.phase == Phase::Invalid; }
+
+bool finishNumber(NumberScanner& s, double& value) {
+    switch (s.phase) {
+    case Phase::Integer:
+    case Phase::PointAfterInteger:
+    case Phase::Fraction:
+    case Phase::ExponentDigits:
+    case Phase::Ended:
+        break;
+    default:
+        // Nothing that is a number, or the input ended inside one.
+        s.phase = Phase::Invalid;
+        return false;
+    }
+    const double zero = s.negative ? -0.0 : 0.0;
+    if (s.kept == 0) {
+        value = zero;
         return true;
     }
-    if (converted.ec != std::errc{} || converted.ptr != last) return false;
-    value = result;
+    const std::int64_t lead = s.leadPosition + (s.negativeExponent ? -s.exponent : s.exponent) - 1;
+    if (lead > largestLead) return false;
+    if (lead < smallestLead) {
+        value = zero;
+        return true;
+    }
+    // The digits past the kept ones lie strictly between two of the kept
+    // number's neighbours in its last kept place; a 1 one place further
+    // stands for them, and no rounding boundary lies between the two.
+    std::size_t written = s.kept;
+    if (s.nonZeroDropped) s.digits[written++] = '1';
+    char* const end = s.digits + sizeof s.digits;
+    char* p = s.digits + written;
+    *p++ = 'e';
+    p = std::to_chars(p, end, lead - static_cast<std::int64_t>(written - 1)).ptr;
+    double magnitude = 0.0;
+    const std::from_chars_result converted = std::from_chars(s.digits, p, magnitude, std::chars_format::general);
+    if (converted.ec == std::errc::result_out_of_range) {
+        if (lead >= 0) return false;
+        value = zero;
+        return true;
+    }
+    if (converted.ec != std::errc{}) return false;
+    value = s.negative ? -magnitude : magnitude;
     return true;
 }

@@ -12,8 +12,7 @@
 // allocation with index k of every run fail as well; the rest is the input.
 // Such a run must either say what a run without the failure says (a rotation
 // does without its scratch row), or end with the refusal that belongs to the
-// block that failed: the reader's buffer or the matrix, or a number that
-// needed a larger buffer.
+// block that failed: the reader's buffer or the matrix.
 
 #include "console.h"
 #include "console_dialogue.h"
@@ -161,16 +160,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (failAt < 0) return 0;
-    // A failed allocation may fall on a different request in each mode (the
-    // buffer grows when a number spans reads), so each is judged on its own.
+    // Each read mode is judged on its own.
     const std::string tooLarge = std::string(messageText(Message::countTooLarge, TextEncoding::Gbk)) + "[key]";
-    const std::string invalidEnd = "\xce\xde\xd0\xa7\n[key]";  // the end of the invalid-number message
     const auto endsWith = [](const std::string& text, const std::string& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
     for (const ReadMode mode : {ReadMode::Whole, ReadMode::Lines, ReadMode::Bytes}) {
         const std::string failed = run(input, size, mode, failAt);
-        if (failed == whole || endsWith(failed, tooLarge) || endsWith(failed, invalidEnd)) continue;
+        if (failed == whole || endsWith(failed, tooLarge)) continue;
         std::fprintf(stderr, "dialogue: a failed allocation changed the outcome\nwithout: %.2000s\nwith: %.2000s\n", whole.c_str(),
                      failed.c_str());
         std::abort();

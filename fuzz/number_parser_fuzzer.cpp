@@ -1,11 +1,24 @@
-// The number scanner and converter over arbitrary bytes. The text is handed
-// over in a heap block of exactly its size, so any read past its end is an
-// AddressSanitizer report. What the scanner finds is checked against a small
-// table-driven recogniser of the same notation, written separately here, and
-// every accepted value against strtod, bit for bit.
+// The number scanner and the quick conversion over arbitrary bytes, against
+// a small table-driven recogniser of the same notation written separately
+// here, and every accepted value against strtod on the whole number, bit for
+// bit.
+//
+// Numbers longer than the digits the scanner keeps come from the input
+// itself: the byte 0xFF followed by a byte k repeats the digits just before
+// it until they stand 1 + k times (the text stops growing at maxText). One
+// such pair takes a run of digits to about the kept digits; two in a row
+// take it past the reader's buffer, so a short input can describe a tie
+// with a tail of a hundred thousand zeros, or an exponent of any length. A
+// 0xFF at the very end stays a byte of the text.
+//
+// The text is scanned in one piece, in pieces of sizes drawn from the input
+// and, when it is short, a byte at a time, since the outcome must not depend
+// on the cutting. The quick conversion gets it in a heap block of exactly
+// its size, so any read past its end is an AddressSanitizer report.
 
 #include "number_parser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -17,90 +30,160 @@
 
 namespace {
 
+// Twice the reader's buffer, and well over a hundred times the kept digits.
+constexpr std::size_t maxText = std::size_t{1} << 17;
+// Up to this length the text is also scanned a byte at a time.
+constexpr std::size_t byteByByteText = 4096;
+
 void require(bool condition, const char* what, const std::string& text) {
     if (condition) return;
     std::fprintf(stderr, "number parser: %s for \"%.200s\" (%zu bytes)\n", what, text.c_str(), text.size());
     std::abort();
 }
 
+// The harness's own loops over the text need no coverage guidance, and
+// tracing their comparisons would cost more than the code under test.
+#define NALVEX_HARNESS __attribute__((no_sanitize("coverage")))
+
+NALVEX_HARNESS bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+NALVEX_HARNESS std::string expand(const std::uint8_t* data, std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] != 0xFF || i + 1 == size) {
+            if (text.size() < maxText) text += static_cast<char>(data[i]);
+            continue;
+        }
+        const std::size_t times = 1 + std::size_t{data[i + 1]};
+        ++i;
+        std::size_t runStart = text.size();
+        while (runStart > 0 && isDigit(static_cast<unsigned char>(text[runStart - 1]))) --runStart;
+        const std::string run = text.substr(runStart);
+        for (std::size_t k = 1; k < times && !run.empty() && text.size() + run.size() <= maxText; ++k) text += run;
+    }
+    return text;
+}
+
 // sign? (digits ('.' digits?)? | '.' digits) ([eE] sign? digits)?
 enum State { Start, Sign, Integer, PointAfterNothing, PointAfterInteger, Fraction, Exponent, ExponentSign, ExponentDigits, Dead };
-enum Class { Digit, PlusMinus, Point, LetterE, Other };
+enum Class { Digit, PlusMinus, Point, LetterE, Space, Other };
 
-constexpr State transitions[Dead][5] = {
-    //                    Digit           PlusMinus     Point              LetterE   Other
-    /* Start */          {Integer,        Sign,         PointAfterNothing, Dead,     Dead},
-    /* Sign */           {Integer,        Dead,         PointAfterNothing, Dead,     Dead},
-    /* Integer */        {Integer,        Dead,         PointAfterInteger, Exponent, Dead},
-    /* PointAfterNothing */ {Fraction,    Dead,         Dead,              Dead,     Dead},
-    /* PointAfterInteger */ {Fraction,    Dead,         Dead,              Exponent, Dead},
-    /* Fraction */       {Fraction,       Dead,         Dead,              Exponent, Dead},
-    /* Exponent */       {ExponentDigits, ExponentSign, Dead,              Dead,     Dead},
-    /* ExponentSign */   {ExponentDigits, Dead,         Dead,              Dead,     Dead},
-    /* ExponentDigits */ {ExponentDigits, Dead,         Dead,              Dead,     Dead},
+constexpr State transitions[Dead][6] = {
+    //                    Digit           PlusMinus     Point              LetterE   Space  Other
+    /* Start */          {Integer,        Sign,         PointAfterNothing, Dead,     Dead,  Dead},
+    /* Sign */           {Integer,        Dead,         PointAfterNothing, Dead,     Dead,  Dead},
+    /* Integer */        {Integer,        Dead,         PointAfterInteger, Exponent, Dead,  Dead},
+    /* PointAfterNothing */ {Fraction,    Dead,         Dead,              Dead,     Dead,  Dead},
+    /* PointAfterInteger */ {Fraction,    Dead,         Dead,              Exponent, Dead,  Dead},
+    /* Fraction */       {Fraction,       Dead,         Dead,              Exponent, Dead,  Dead},
+    /* Exponent */       {ExponentDigits, ExponentSign, Dead,              Dead,     Dead,  Dead},
+    /* ExponentSign */   {ExponentDigits, Dead,         Dead,              Dead,     Dead,  Dead},
+    /* ExponentDigits */ {ExponentDigits, Dead,         Dead,              Dead,     Dead,  Dead},
 };
 
-bool accepting(State s) { return s == Integer || s == PointAfterInteger || s == Fraction || s == ExponentDigits; }
+NALVEX_HARNESS bool accepting(State s) { return s == Integer || s == PointAfterInteger || s == Fraction || s == ExponentDigits; }
 
-Class classOf(unsigned char c) {
-    if (c >= '0' && c <= '9') return Digit;
+NALVEX_HARNESS Class classOf(unsigned char c) {
+    if (isDigit(c)) return Digit;
     if (c == '+' || c == '-') return PlusMinus;
     if (c == '.') return Point;
     if (c == 'e' || c == 'E') return LetterE;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return Space;
     return Other;
 }
 
 struct Expected {
-    std::size_t length = 0;  // longest prefix in the notation
-    bool viable = true;      // the whole text is the start of some number
+    std::size_t length = 0;  // bytes up to the one the notation cannot take
+    bool valid = false;      // a number, ended by the end or a byte that may follow it
 };
 
-Expected recognise(const std::uint8_t* data, std::size_t size) {
+NALVEX_HARNESS Expected recognise(const std::string& text) {
     Expected expected;
     State state = Start;
-    for (std::size_t i = 0; i < size; ++i) {
-        state = transitions[state][classOf(data[i])];
-        if (state == Dead) {
-            expected.viable = false;
-            break;
-        }
-        if (accepting(state)) expected.length = i + 1;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const State next = transitions[state][classOf(static_cast<unsigned char>(text[i]))];
+        if (next == Dead) break;
+        state = next;
     }
+    expected.length = i;
+    const Class follower = i == text.size() ? Space : classOf(static_cast<unsigned char>(text[i]));
+    const bool followedWell = follower == PlusMinus || follower == Point || follower == Space;
+    expected.valid = accepting(state) && followedWell;
     return expected;
 }
+
+struct Scanned {
+    std::size_t taken = 0;
+    bool ended = false;
+    bool accepted = false;
+    double value = 0.0;
+};
+
+// The text in pieces: sizes cycle through the given list.
+Scanned scanInPieces(const char* text, std::size_t size, const std::size_t* sizes, std::size_t count) {
+    NumberScanner scanner;
+    startNumber(scanner);
+    Scanned scanned;
+    for (std::size_t at = 0, k = 0; at < size && !numberEnded(scanner); ++k) {
+        const std::size_t piece = std::min(sizes[k % count], size - at);
+        const std::size_t taken = scanNumberPiece(scanner, text + at, text + at + piece);
+        if (taken != piece && !numberEnded(scanner)) require(false, "the scanner stopped inside a piece", std::string(text, size));
+        scanned.taken += taken;
+        at += piece;
+    }
+    scanned.ended = numberEnded(scanner);
+    scanned.accepted = finishNumber(scanner, scanned.value);
+    return scanned;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::unique_ptr<char[]> exact(new char[size]);
-    if (size != 0) std::memcpy(exact.get(), data, size);
+    const std::string text = expand(data, size);
+    const std::unique_ptr<char[]> exact(new char[text.size()]);
+    if (!text.empty()) std::memcpy(exact.get(), text.data(), text.size());
+    const Expected expected = recognise(text);
 
-    const NumberScan scan = scanNumber(exact.get(), exact.get() + size);
-    const Expected expected = recognise(data, size);
-    require(scan.length == expected.length, "scan length differs from the notation", text);
-    require(scan.mayContinue == expected.viable, "mayContinue differs from the notation", text);
-    // Nothing of the text is a number: refused, and rightly so.
-    if (scan.length == 0) return 0;
+    // The reference value: strtod on the number alone.
+    double reference = 0.0;
+    bool inRange = false;
+    bool ordinary = false;  // a normal double or zero, which the quick path must decide
+    if (expected.valid) {
+        const std::string number = text.substr(0, expected.length);
+        char* end = nullptr;
+        errno = 0;
+        reference = std::strtod(number.c_str(), &end);
+        require(end == number.c_str() + number.size(), "strtod does not take the whole number", number);
+        inRange = !(std::isinf(reference) && errno == ERANGE);
+        ordinary = std::isnormal(reference) || (reference == 0.0 && errno != ERANGE);
+    }
 
-    // The token alone, again in a block of exactly its size.
-    const std::unique_ptr<char[]> token(new char[scan.length]);
-    std::memcpy(token.get(), data, scan.length);
+    const std::size_t sizes[5] = {1 + text.size() % 7, size == 0 ? 1 : 1 + std::size_t{data[0]}, 1, 4093, 2};
+    const std::size_t whole[1] = {text.size() + 1};
+    const std::size_t byteByByte[1] = {1};
+    for (int cutting = 0; cutting < 3; ++cutting) {
+        if (cutting == 2 && text.size() > byteByByteText) break;
+        const Scanned scanned = cutting == 0   ? scanInPieces(exact.get(), text.size(), whole, 1)
+                                : cutting == 1 ? scanInPieces(exact.get(), text.size(), sizes, 5)
+                                               : scanInPieces(exact.get(), text.size(), byteByByte, 1);
+        require(scanned.taken == expected.length, "the scanner took other bytes than the notation", text);
+        require(scanned.ended == (expected.length < text.size()), "the scanner ended elsewhere", text);
+        require(scanned.accepted == (expected.valid && inRange), "the scanner accepted otherwise", text);
+        if (scanned.accepted) require(sameBits(scanned.value, reference), "value differs from strtod", text);
+    }
+
     double value = 0.0;
-    const bool accepted = convertNumber(token.get(), scan.length, value);
-
-    const std::string terminated(reinterpret_cast<const char*>(data), scan.length);
-    char* end = nullptr;
-    errno = 0;
-    const double reference = std::strtod(terminated.c_str(), &end);
-    const int referenceError = errno;
-    require(end == terminated.c_str() + scan.length, "strtod does not take the whole token", terminated);
-    if (accepted) {
-        require(std::memcmp(&value, &reference, sizeof value) == 0, "value differs from strtod", terminated);
+    std::size_t length = 0;
+    const bool quick = readBufferedNumber(exact.get(), exact.get() + text.size(), value, length);
+    if (quick) {
+        require(expected.valid && inRange && length == expected.length && length < text.size(), "the quick path decided wrongly",
+                text);
+        require(sameBits(value, reference), "quick value differs from strtod", text);
     } else {
-        // The only number in the notation that may be refused is one beyond
-        // the range of a double.
-        require(std::isinf(reference) && referenceError == ERANGE, "refused a number within range", terminated);
+        require(!(expected.valid && ordinary && expected.length < text.size()), "the quick path left an ordinary number", text);
     }
     return 0;
 }

@@ -54,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"decimalCountLeavesFraction", {"2.5 1 3\n1 -1 1\n"},
              entered(2) + "[clear]计算结果" + line + row(0, "2.67") + row(1, "1.67") + "[key]"},
         Case{"tinyValueIsZero", {"1\n1e-400 5\n"}, entered(1) + "[clear]错误[key]"},
+        Case{"countWithPlusSign", {"+2 1 1 3 1 -1 1\n"}, twoByTwo},
+        // A sign or a point ends a number and begins the next one.
+        Case{"signBeginsTheNextNumber", {"1\n1-2\n"}, entered(1) + "[clear]计算结果" + line + row(0, "-2.00") + "[key]"},
+        Case{"pointBeginsTheNextNumber", {"1\n1.5.5\n"}, entered(1) + "[clear]计算结果" + line + row(0, "0.33") + "[key]"},
+        Case{"numbersRightAfterTheCount", {"1-4.5-9\n"}, entered(1) + "[clear]计算结果" + line + row(0, "2.00") + "[key]"},
         Case{"threeUnknowns", {"3\n2 1 -1 8\n-3 -1 2 -11\n-2 1 2 -3\n"},
              entered(3) + "[clear]计算结果" + line + row(0, "2.00") + row(1, "3.00") + row(2, "-1.00") + "[key]"},
         // Systems whose answers the signs of zeros and NaNs along the way
@@ -72,9 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"zeroCount", {"0\n"}, start + "\n未知数个数不能为零\n[key]"},
         Case{"minusZero", {"-0\n"}, start + "\n未知数个数不能为零\n[key]"},
         Case{"lettersForCount", {"abc\n"}, start + "\n未知数个数不能为零\n[key]"},
+        Case{"signWithoutDigitsForCount", {"-x\n"}, start + "\n未知数个数不能为零\n[key]"},
+        Case{"loneSignForCount", {"+\n"}, start + "\n未知数个数不能为零\n[key]"},
         Case{"emptyInput", {}, start + "\n未知数个数不能为零\n[key]"},
         Case{"onlyWhitespace", {" \n\t\n"}, start + "\n未知数个数不能为零\n[key]"},
         Case{"negativeCount", {"-3\n"}, start + "\n未知数个数必须是正整数\n[key]"},
+        Case{"negativeCountFarBeyond32Bits", {"-00099999999999999999999\n"}, start + "\n未知数个数必须是正整数\n[key]"},
         Case{"countBeyond32Bits", {"2147483648\n"}, start + "\n未知数个数太大，内存不足\n[key]"},
         Case{"countFarBeyond32Bits", {"99999999999999999999999\n"}, start + "\n未知数个数太大，内存不足\n[key]"},
         Case{"matrixTooLarge", {"2147483647\n"}, start + "\n未知数个数太大，内存不足\n[key]"},
@@ -83,8 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
              start + instructions(3) + prompt(1) + "\n" + prompt(2) + "\n第2个方程的第2个数字无效\n[key]"},
         Case{"beyondDoubleRange", {"1\n1e999 1\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n[key]"},
         Case{"loneMinus", {"1\n2 -\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第2个数字无效\n[key]"},
-        Case{"hexadecimal", {"1\n0x10 1\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第2个数字无效\n[key]"},
-        Case{"decimalComma", {"1\n1,5 1\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第2个数字无效\n[key]"},
+        // A number directly followed by a byte that can neither go on with it
+        // nor begin another number is invalid as a whole.
+        Case{"hexadecimal", {"1\n0x10 1\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n[key]"},
+        Case{"decimalComma", {"1\n1,5 1\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n[key]"},
+        Case{"exponentAfterExponent", {"1\n1e5e3 1\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n[key]"},
+        Case{"letterAfterNumber", {"2\n1 2a 3\n"}, start + instructions(3) + prompt(1) + "\n第1个方程的第2个数字无效\n[key]"},
+        Case{"letterAfterCount", {"2x 1\n"}, start + instructions(3) + prompt(1) + "\n第1个方程的第1个数字无效\n[key]"},
+        // An exponent mark must be followed by the exponent's digits.
+        Case{"openExponentBeforeSpace", {"1\n1e 5\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n[key]"},
+        Case{"openExponentSignBeforeSpace", {"1\n1e+ 5\n"}, start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n[key]"},
+        Case{"openExponentAtTheEnd", {"1\n1 1e"}, start + instructions(2) + prompt(1) + "\n第1个方程的第2个数字无效\n[key]"},
         Case{"endsInEquation", {"2\n1 1 3\n1"}, start + instructions(3) + prompt(1) + "\n" + prompt(2) + "\n第2个方程的输入不完整\n[key]"},
         Case{"endsBeforeEquation", {"2\n1 1 3\n"}, start + instructions(3) + prompt(1) + "\n" + prompt(2) + "\n第2个方程的输入不完整\n[key]"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
@@ -115,6 +132,27 @@ TEST(DialogueIo, InputTypedAheadIsNotWaitedForAndOutputIsNotWrittenPerPrompt) {
     // Before the one read, before the clear, and before the key wait.
     EXPECT_LE(memory.writes, 3);
     EXPECT_NE(memory.output.find(row(19, "2.00") + "[key]"), std::string::npos);
+}
+
+// The count is answered at the digit that decides it; what follows is never
+// read, so a count whose digits never end is answered too.
+TEST(DialogueIo, ACountIsRefusedWithoutReadingTheRestOfItsDigits) {
+    const struct {
+        std::vector<std::string> chunks;
+        std::string output;
+    } cases[] = {
+        {{"21474836471", "111111111111", "\n1 1 3\n"}, start + "\n未知数个数太大，内存不足\n[key]"},
+        {{"  +0002147483648", "0000000000\n"}, start + "\n未知数个数太大，内存不足\n[key]"},
+        {{"-0001", "11111111\n"}, start + "\n未知数个数必须是正整数\n[key]"},
+    };
+    for (const auto& c : cases) {
+        MemoryConsole memory;
+        memory.chunks = c.chunks;
+        openMemoryConsole(memory, TextEncoding::Utf8);
+        EXPECT_EQ(runDialogue(memory.console), 0);
+        EXPECT_EQ(memory.output, c.output) << c.chunks[0];
+        EXPECT_EQ(memory.outputAtRead.size(), 1u) << c.chunks[0];
+    }
 }
 
 TEST(DialogueIo, LongFixedPointValuesArePrintedWhole) {

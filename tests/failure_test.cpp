@@ -4,8 +4,6 @@
 // child starts a new session), so the closing key wait returns at once; each
 // run must still say what it has to say, byte for byte, and exit with 0.
 
-#include "input_reader.h"
-
 #include "gbk.h"
 #include "program_under_test.h"
 
@@ -356,36 +354,105 @@ TEST(LongInput, NumbersOfAMebibyteOfDigitsAreCorrectlyRounded) {
     }
 }
 
-// Numbers up to the reader's limit are read; one digit more is refused as
-// an invalid number instead of being buffered further.
-TEST(LongInput, NumbersLongerThanTheTokenLimitAreRefused) {
-    const std::size_t limit = InputReader::maxTokenLength;
-    const std::string accepted = start + instructions(2) + prompt(1);
+// Numbers many times longer than the reader's buffer, written to a file in
+// pieces: each is read correctly rounded, and the program's peak resident
+// size stays far below the number's length (a reader that kept the number
+// whole would need all of it).
+TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
+    constexpr std::size_t length = std::size_t{64} << 20;
+    constexpr long boundKilobytes = 32 << 10;
+    const std::string zeros(std::size_t{1} << 20, '0');
+    const std::string nines(std::size_t{1} << 20, '9');
+    const auto repeat = [&](const auto& put, const std::string& run) {
+        for (std::size_t i = 0; i < length / run.size(); ++i) put(run);
+    };
+    const std::string exponent = std::to_string(length + 1);
     const struct {
-        std::size_t length;
-        bool refused;
-    } cases[] = {{limit, false}, {limit + 1, true}, {4 * limit, true}};
+        const char* name;
+        std::function<void(const std::function<void(const std::string&)>&)> produce;
+        std::string output;
+    } cases[] = {
+        // 4 MiB + 1 characters was once refused; now any length is read.
+        {"leading zeros", [&](const auto& put) { put("1\n1 "); repeat(put, zeros); put("1\n"); }, results(1, {"1.00"})},
+        {"tie with a long zero tail", [&](const auto& put) { put("1\n1 9007199254740993."); repeat(put, zeros); put("\n"); },
+         results(1, {"9007199254740992.00"})},
+        {"just above the tie", [&](const auto& put) { put("1\n1 9007199254740993."); repeat(put, zeros); put("1\n"); },
+         results(1, {"9007199254740994.00"})},
+        {"just below the next tie", [&](const auto& put) { put("1\n1 9007199254740994."); repeat(put, nines); put("\n"); },
+         results(1, {"9007199254740994.00"})},
+        {"long fraction taken back by the exponent",
+         [&](const auto& put) { put("1\n0."); repeat(put, zeros); put("1e" + exponent + " 3\n"); }, results(1, {"3.00"})},
+        {"exponent beyond the range of a double", [&](const auto& put) { put("1\n1 1e"); repeat(put, nines); put("\n"); },
+         toGbk(start + instructions(2) + prompt(1) + "\n第1个方程的第2个数字无效\n")},
+        {"exponent far below the range of a double", [&](const auto& put) { put("1\n1 -1e-"); repeat(put, nines); put("\n"); },
+         results(1, {"-0.00"})},
+    };
     for (const auto& c : cases) {
-        const InputFile input([&](const auto& put) {
-            const std::string zeros(std::size_t{1} << 16, '0');
-            put("1\n1 ");
-            for (std::size_t left = c.length - 1; left > 0; left -= std::min(left, zeros.size())) {
-                put(zeros.substr(0, std::min(left, zeros.size())));
-            }
-            put("1 \n");
-        });
+        const InputFile input(c.produce);
         const Result result = runOnFile(input);
-        EXPECT_TRUE(exitedWithZero(result)) << result.status;
-        if (c.refused) {
-            EXPECT_EQ(result.output, toGbk(accepted + "\n第1个方程的第2个数字无效\n")) << c.length;
-        } else {
-            EXPECT_EQ(result.output, results(1, {"1.00"})) << c.length;
-        }
+        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        EXPECT_EQ(result.output, c.output) << c.name;
+        EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
     }
 }
 
-// One line of 100 MB without a line feed. The reader keeps at most one
-// number and a chunk in memory, so the peak stays far below the line.
+// A long number needs no more memory than a short one: under the smallest
+// address-space limit in which a short system still solves (found by
+// bisection), a system whose number is 16 MB long solves too, with a
+// mebibyte to spare. A reader that held the number would need all of it.
+TEST(LongInput, ALongNumberNeedsNoMoreMemoryThanAShortOne) {
+    if (sanitized()) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+    const InputFile shortNumber("1\n1 1\n");
+    const InputFile longNumber([](const auto& put) {
+        const std::string zeros(std::size_t{1} << 20, '0');
+        put("1\n1 ");
+        for (int i = 0; i < 16; ++i) put(zeros);
+        put("1\n");
+    });
+    const auto solves = [](const InputFile& input, rlim_t limit) {
+        Options options;
+        options.addressSpace = limit;
+        return runOnFile(input, options).output == results(1, {"1.00"});
+    };
+    rlim_t enough = rlim_t{256} << 20;
+    rlim_t tooLittle = rlim_t{1} << 20;
+    ASSERT_TRUE(solves(shortNumber, enough));
+    while (enough - tooLittle > (rlim_t{64} << 10)) {
+        const rlim_t middle = tooLittle + (enough - tooLittle) / 2;
+        (solves(shortNumber, middle) ? enough : tooLittle) = middle;
+    }
+    EXPECT_TRUE(solves(longNumber, enough + (rlim_t{1} << 20))) << "short runs need " << (enough >> 10) << " KiB";
+}
+
+// A count whose digits never end, as from `yes 1 | tr -d '\n'`, is refused
+// as too large as soon as its digits show it; the writer is then left with
+// a pipe nobody reads.
+TEST(LongInput, ACountThatNeverEndsIsRefusedAsTooLarge) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(input[0]);
+        signal(SIGPIPE, SIG_DFL);
+        const std::string ones(4096, '1');
+        for (;;) {
+            if (write(input[1], ones.data(), ones.size()) < 0) _exit(0);
+        }
+    }
+    close(input[1]);
+    Options options;
+    options.inputFd = input[0];
+    const Result result = run(options);
+    kill(writer, SIGKILL);  // only if the run failed and the pipe is still open
+    waitpid(writer, nullptr, 0);
+    EXPECT_TRUE(result.finished) << "still reading the count";
+    EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.output, toGbk(start + "\n未知数个数太大，内存不足\n"));
+}
+
+// One line of 100 MB without a line feed. The reader keeps one chunk of the
+// input in memory, so the peak stays far below the line.
 TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
     constexpr std::size_t size = std::size_t{100} << 20;
     constexpr long boundKilobytes = 48 << 10;
@@ -419,8 +486,9 @@ TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
          [&](const auto& put) {
              put("1 ");
              for (std::size_t i = 0; i < size / zeros.size(); ++i) put(zeros);
+             put("1 3");
          },
-         toGbk(start + instructions(2) + prompt(1) + "\n第1个方程的第1个数字无效\n")},
+         results(1, {"3.00"})},
     };
     for (const auto& c : cases) {
         const InputFile input(c.produce);
