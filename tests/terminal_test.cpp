@@ -13,20 +13,30 @@
 
 namespace {
 
-const std::string clearSequence = "\x1b[H\x1b[2J\x1b[3J";
+// Home and clear the visible screen, leaving the scrollback.
+const std::string clearSequence = "\x1b[H\x1b[2J";
 
 struct Terminal : PseudoTerminal {
     termios before{};  // the mode the terminal had when the program started
     bool modeRead = false;
+    // The terminal type the program is told; whatever the suite's own
+    // environment says must not change what the tests expect.
+    const char* term = "xterm";
+    const char* outputFile = nullptr;  // standard output goes there if given
 
     // Starts the program on a new terminal; its standard input is the
     // terminal too unless a file is given.
     void start(const char* locale, const char* inputFile = nullptr, const char* localePath = nullptr) {
-        ASSERT_TRUE(PseudoTerminal::start([=] {
+        ASSERT_TRUE(PseudoTerminal::start([=, this] {
             if (inputFile != nullptr) {
                 const int fd = open(inputFile, O_RDONLY);
                 if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
             }
+            if (outputFile != nullptr) {
+                const int fd = open(outputFile, O_WRONLY | O_TRUNC);
+                if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+            }
+            setenv("TERM", term, 1);
             setenv("LC_ALL", locale, 1);
             if (localePath != nullptr) setenv("LOCPATH", localePath, 1);
             execProgramUnderTest();
@@ -58,6 +68,16 @@ struct Terminal : PseudoTerminal {
         return pending;
     }
 };
+
+// Every byte a run on "1 0 5" writes into a file or pipe, in GBK: the clear
+// is a form feed and "错误" is the last byte, with no line feed after it.
+const std::string redirectedZeroLastPivot =
+    "Nalvex\xbd\xe2\xb7\xbd\xb3\xcc\xd7\xe9V2.0\xb2\xe2\xca\xd4\xb0\xe6\nhttps://nalvex.example/\n"
+    "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba"
+    "\n\xca\xe4\xc8\xeb\xb8\xf7\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\xb5\xc4\xcf\xb5\xca\xfd\xba\xcd\xcb\xe3\xca\xbd"
+    "\xbd\xe1\xb9\xfb\xa3\xac\xc3\xbf\xb8\xf6\xcb\xe3\xca\xbd\xb9\xb2\xd0\xe8\xca\xe4\xc8\xeb"
+    "2\xb8\xf6\xca\xfd\xd7\xd6\xa3\xba\n\xb5\xda"
+    "1\xb8\xf6\xb7\xbd\xb3\xcc\xa3\xba\n\n\f\xb4\xed\xce\xf3";
 
 std::string resultScreen() {
     return clearSequence + "计算结果\r\n---------------------------\r\n第0个未知数\t|2.00\t\r\n"
@@ -119,6 +139,92 @@ TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
     const int status = t.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(t.modeIsAsBefore());
+}
+
+// How a run at a terminal ends: the last bytes shown before the closing key
+// and everything shown after it. Where the last text has no line feed of its
+// own, one follows the key, so the shell's prompt starts on a fresh line; a
+// terminal declared dumb gets no escape sequence at all, its clear is a form
+// feed. What is typed goes in at the count prompt; its echo is part of what
+// is shown.
+struct Ending {
+    const char* name;
+    const char* term;
+    const char* typed;
+    std::string beforeKey;
+    std::string afterKey;
+};
+
+const std::string separator = "---------------------------\r\n";
+
+const Ending endings[] = {
+    {"NoSolution", "xterm", "2 0 1 1 0 2 3\n", "第2个方程：\r\n\r\n" + clearSequence + "无解", "\r\n"},
+    {"ZeroLastPivot", "xterm", "1 0 5\n", "第1个方程：\r\n\r\n" + clearSequence + "错误", "\r\n"},
+    {"Results", "xterm", "1 4 2\n",
+     "第1个方程：\r\n\r\n" + clearSequence + "计算结果\r\n" + separator + "第0个未知数\t|0.50\t\r\n" + separator, ""},
+    {"ZeroCount", "xterm", "0\n", "未知数个数：0\r\n\r\n未知数个数不能为零\r\n", ""},
+    {"DumbZeroLastPivot", "dumb", "1 0 5\n", "第1个方程：\r\n\r\n\f错误", "\r\n"},
+    {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", "第2个方程：\r\n\r\n\f无解", "\r\n"},
+    {"DumbResults", "dumb", "1 4 2\n",
+     "第1个方程：\r\n\r\n\f计算结果\r\n" + separator + "第0个未知数\t|0.50\t\r\n" + separator, ""},
+};
+
+class SessionEnding : public testing::TestWithParam<Ending> {};
+
+TEST_P(SessionEnding, EndsOnAFreshLine) {
+    const Ending& ending = GetParam();
+    Terminal t;
+    t.term = ending.term;
+    t.start("C.UTF-8");
+    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    t.type(ending.typed);
+    ASSERT_TRUE(t.waitFor(ending.beforeKey)) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    EXPECT_TRUE(t.seen.ends_with(ending.beforeKey)) << t.seen;
+    const std::size_t shown = t.seen.size();
+    t.type("k");
+    const int status = t.finish();
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(t.seen.substr(shown), ending.afterKey);
+    if (std::strcmp(ending.term, "dumb") == 0) {
+        EXPECT_EQ(t.seen.find('\x1b'), std::string::npos) << t.seen;
+    }
+    EXPECT_TRUE(t.modeIsAsBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, SessionEnding, testing::ValuesIn(endings),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// Output into a file at a terminal: the key still comes from the terminal,
+// but the file gets the redirected bytes exactly, with no line feed added,
+// and the terminal is not written to.
+TEST(Terminal, OutputIntoAFileKeepsItsBytesWhileTheKeyComesFromTheTerminal) {
+    char path[] = "/tmp/nalvex-output-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Terminal t;
+    t.outputFile = path;
+    t.start("C.UTF-8");
+    t.type("1\n0 5\n");
+    // The echo comes back on its own time; it must be in before the key.
+    ASSERT_TRUE(t.waitFor("1\r\n0 5\r\n")) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    const std::size_t shown = t.seen.size();
+    t.type("k");
+    const int status = t.finish();
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(t.seen.substr(shown), "");
+    EXPECT_EQ(t.seen, "1\r\n0 5\r\n") << "only the echo of what was typed";
+    std::string written;
+    const int file = open(path, O_RDONLY);
+    ASSERT_GE(file, 0);
+    char bytes[4096];
+    ssize_t got;
+    while ((got = read(file, bytes, sizeof bytes)) > 0) written.append(bytes, static_cast<std::size_t>(got));
+    close(file);
+    unlink(path);
+    EXPECT_EQ(written, redirectedZeroLastPivot);
 }
 
 // Chinese locales whose terminals show the GBK bytes as they are: the texts
@@ -200,14 +306,7 @@ TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
     alarm(0);
     close(output[0]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::string expected =
-        "Nalvex\xbd\xe2\xb7\xbd\xb3\xcc\xd7\xe9V2.0\xb2\xe2\xca\xd4\xb0\xe6\nhttps://nalvex.example/\n"
-        "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba"
-        "\n\xca\xe4\xc8\xeb\xb8\xf7\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\xb5\xc4\xcf\xb5\xca\xfd\xba\xcd\xcb\xe3\xca\xbd"
-        "\xbd\xe1\xb9\xfb\xa3\xac\xc3\xbf\xb8\xf6\xcb\xe3\xca\xbd\xb9\xb2\xd0\xe8\xca\xe4\xc8\xeb"
-        "2\xb8\xf6\xca\xfd\xd7\xd6\xa3\xba\n\xb5\xda"
-        "1\xb8\xf6\xb7\xbd\xb3\xcc\xa3\xba\n\n\f\xb4\xed\xce\xf3";
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown, redirectedZeroLastPivot);
 }
 
 }  // namespace

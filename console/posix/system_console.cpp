@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <poll.h>
@@ -15,7 +16,9 @@ namespace {
 
 struct PosixConsole {
     bool outputIsTerminal = false;
+    bool dumbTerminal = false;  // a terminal that takes no escape sequences
     bool outputGone = false;
+    bool endsWithLineFeed = false;  // the last byte written was a line feed
 };
 
 PosixConsole posixConsole;
@@ -45,6 +48,7 @@ std::size_t readInput(void*, char* buffer, std::size_t capacity) {
 
 void writeOutput(void* state, const char* bytes, std::size_t size) {
     auto& console = *static_cast<PosixConsole*>(state);
+    if (size > 0) console.endsWithLineFeed = bytes[size - 1] == '\n';
     while (size > 0 && !console.outputGone) {
         const ssize_t written = write(STDOUT_FILENO, bytes, size);
         if (written < 0) {
@@ -64,17 +68,35 @@ void writeOutput(void* state, const char* bytes, std::size_t size) {
 
 void clearScreen(void* state) {
     auto& console = *static_cast<PosixConsole*>(state);
-    // Home, clear the screen, clear the scrollback. Into a file or pipe goes
-    // a form feed instead, so the point of the clear stays visible there.
-    static const char terminalClear[] = "\x1b[H\x1b[2J\x1b[3J";
-    if (console.outputIsTerminal) {
+    // Home and clear the visible screen; the scrollback stays, so what was
+    // typed can still be compared with the results. Into a file or pipe, and
+    // on a terminal that takes no escape sequences, goes a form feed instead,
+    // so the point of the clear stays visible there.
+    static const char terminalClear[] = "\x1b[H\x1b[2J";
+    if (console.outputIsTerminal && !console.dumbTerminal) {
         writeOutput(state, terminalClear, sizeof terminalClear - 1);
     } else {
         writeOutput(state, "\f", 1);
     }
 }
 
-void waitForKey(void*) { waitForTerminalKey(); }
+void waitForKey(void* state) {
+    waitForTerminalKey();
+    // The run ends on a fresh line at a terminal, so the shell's prompt does
+    // not follow "无解" or "错误" on the same line. Redirected output keeps
+    // its bytes exactly.
+    auto& console = *static_cast<PosixConsole*>(state);
+    if (console.outputIsTerminal && !console.endsWithLineFeed) writeOutput(state, "\n", 1);
+}
+
+// True when the terminal is declared dumb (TERM=dumb): it shows text only
+// and would print escape sequences as garbage. TERM is the one environment
+// variable read, and it decides only how the terminal is driven, never what
+// the dialogue says.
+bool isDumbTerminal() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
 
 bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
 
@@ -107,6 +129,7 @@ Console systemConsole() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     posixConsole.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    posixConsole.dumbTerminal = posixConsole.outputIsTerminal && isDumbTerminal();
     Console console;
     console.state = &posixConsole;
     console.encoding = posixConsole.outputIsTerminal ? terminalEncoding() : TextEncoding::Gbk;

@@ -13,6 +13,7 @@ struct WindowsConsole {
     bool outputIsConsole = false;
     bool inputIsConsole = false;
     bool outputGone = false;
+    bool endsWithLineFeed = false;  // the last byte written was a line feed
 };
 
 WindowsConsole windowsConsole;
@@ -91,6 +92,7 @@ void writeToConsole(WindowsConsole& console, const char* bytes, std::size_t size
 
 void writeOutput(void* state, const char* bytes, std::size_t size) {
     auto& console = *static_cast<WindowsConsole*>(state);
+    if (size > 0) console.endsWithLineFeed = bytes[size - 1] == '\n';
     if (console.outputIsConsole) {
         writeToConsole(console, bytes, size);
     } else {
@@ -122,7 +124,14 @@ void clearScreen(void* state) {
     }
 }
 
-void waitForKey(void*) { waitForConsoleKey(); }
+void waitForKey(void* state) {
+    waitForConsoleKey();
+    // The run ends on a fresh line in a console window, so the command
+    // interpreter's prompt does not follow "无解" or "错误" on the same line.
+    // Redirected output keeps its bytes exactly.
+    auto& console = *static_cast<WindowsConsole*>(state);
+    if (console.outputIsConsole && !console.endsWithLineFeed) writeOutput(state, "\n", 1);
+}
 
 bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
 

@@ -60,8 +60,28 @@ TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
     EXPECT_EQ(screen.find('\f'), std::string::npos) << screen;
     EXPECT_NE(screen.find("|2.00"), std::string::npos) << screen;
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
+    const std::size_t shown = c.seen.size();
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));
+    // The table ends with a line feed of its own, so none is added.
+    EXPECT_EQ(c.seen.find('\n', shown), std::string::npos) << c.seen.substr(shown);
+}
+
+// "错误" has no line feed of its own: the console gets one after the key,
+// so the command interpreter's prompt starts on a fresh line.
+TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
+    Console c;
+    c.start();
+    ASSERT_TRUE(c.waitFor("未知数个数：")) << c.seen;
+    ASSERT_TRUE(c.consoleReady());
+    ASSERT_TRUE(c.type("1 0 5\r"));
+    ASSERT_TRUE(c.waitFor("错误")) << c.seen;
+    EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
+    const std::size_t shown = c.seen.size();
+    EXPECT_EQ(c.seen.find('\n', c.seen.rfind("错误")), std::string::npos) << "a line feed before the key";
+    ASSERT_TRUE(c.type("q"));
+    EXPECT_TRUE(exitedWithZero(c.finish()));
+    EXPECT_NE(c.seen.find("\r\n", shown), std::string::npos) << c.seen.substr(shown);
 }
 
 }  // namespace
