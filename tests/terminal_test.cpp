@@ -376,7 +376,8 @@ TEST_P(SplitKeyTest, NothingOfTheKeyIsLeftUnread) {
     const std::size_t shown = t.seen.size();
     const int status = t.finish();
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    // Only the line feed the run ends on after "错误"; the key is not echoed.
+    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
     EXPECT_TRUE(t.modeIsAsBefore());
     EXPECT_EQ(held.unread(), "");
 }
@@ -524,7 +525,8 @@ TEST_P(JobControlTest, StopGivesTheModeBackAndContinueTakesTheWaitUpAgain) {
     const int status = j.finish();
     j.program = -1;
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_EQ(j.seen.substr(shown), "") << "the key was echoed";
+    // Only the line feed the run ends on after "错误"; the key is not echoed.
+    EXPECT_EQ(j.seen.substr(shown), "\r\n") << "the key was echoed";
     EXPECT_TRUE(j.modeIsAsBefore());
     EXPECT_EQ(held.unread(), "");
 }
@@ -552,7 +554,8 @@ TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
     t.type("q");
     const int status = t.finish();
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    // Only the line feed the run ends on after "错误"; the key is not echoed.
+    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
     EXPECT_TRUE(t.modeIsAsBefore());
     EXPECT_EQ(held.unread(), "");
 }
