@@ -2,6 +2,8 @@
 
 #include "row_kernel_loops.h"
 
+#include <cmath>
+
 #ifdef NALVEX_X86_KERNELS
 #include "row_kernels_x86.h"
 #endif
@@ -27,6 +29,15 @@ KernelSet active = KernelSet::Portable;
 
 }  // namespace
 
+bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last) {
+    bool clear = true;
+    for (std::int32_t k = first; k < last; ++k) {
+        const double magnitude = std::fabs(row[k]);
+        clear = clear && !(magnitude < tinyMagnitude && magnitude > 0.0);
+    }
+    return clear;
+}
+
 bool kernelSetAvailable(KernelSet set) {
     if (set == KernelSet::Portable) return true;
 #ifdef NALVEX_X86_KERNELS
@@ -37,6 +48,7 @@ bool kernelSetAvailable(KernelSet set) {
 }
 
 KernelSet bestKernelSet() {
+    if (kernelSetAvailable(KernelSet::Avx2Fma)) return KernelSet::Avx2Fma;
     if (kernelSetAvailable(KernelSet::Avx2)) return KernelSet::Avx2;
     if (kernelSetAvailable(KernelSet::Sse2)) return KernelSet::Sse2;
     return KernelSet::Portable;
@@ -55,3 +67,17 @@ KernelSet activeKernelSet() {
 }
 
 const RowKernels& rowKernels() { return *kernelsOf(activeKernelSet()); }
+
+const char* kernelSetName(KernelSet set) {
+    switch (set) {
+        case KernelSet::Portable:
+            return "Portable";
+        case KernelSet::Sse2:
+            return "Sse2";
+        case KernelSet::Avx2:
+            return "Avx2";
+        case KernelSet::Avx2Fma:
+            return "Avx2Fma";
+    }
+    return "?";
+}

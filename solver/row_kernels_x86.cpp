@@ -3,8 +3,9 @@
 #include "row_kernel_loops.h"
 
 // The x86 sets: the loops of row_kernel_loops.h compiled for SSE2 (two
-// doubles at a time) and AVX2 (four), and the processor checks that choose
-// among them. Every x86-specific builtin of the solver is in this file.
+// doubles at a time) and AVX2 (four), the Avx2Fma set of
+// row_kernels_x86_fma.cpp, and the processor checks that choose among them.
+// Every x86-specific builtin of the solver is in these two files.
 
 namespace {
 
@@ -22,6 +23,8 @@ bool x86KernelSetAvailable(KernelSet set) {
         case KernelSet::Avx2:
             // The compiler checks that the system saves the AVX registers too.
             return __builtin_cpu_supports("avx2");
+        case KernelSet::Avx2Fma:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
         default:
             return false;
     }
@@ -33,6 +36,8 @@ const RowKernels* x86Kernels(KernelSet set) {
             return &sse2Kernels;
         case KernelSet::Avx2:
             return &avx2Kernels;
+        case KernelSet::Avx2Fma:
+            return &avx2FmaKernels;
         default:
             return nullptr;
     }

@@ -10,3 +10,6 @@ bool x86KernelSetAvailable(KernelSet set);
 
 // The kernels of an x86 set, or nullptr for a set that is not an x86 one.
 const RowKernels* x86Kernels(KernelSet set);
+
+// The Avx2Fma set (row_kernels_x86_fma.cpp).
+extern const RowKernels avx2FmaKernels;

@@ -321,6 +321,8 @@ const char* nameOf(KernelSet set) {
             return "Sse2";
         case KernelSet::Avx2:
             return "Avx2";
+        case KernelSet::Avx2Fma:
+            return "Avx2Fma";
     }
     return "?";
 }
@@ -474,7 +476,8 @@ void PrintTo(KernelSet set, std::ostream* out) { *out << nameOf(set); }
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver, testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2),
+INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver, testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2,
+                                                                        KernelSet::Avx2Fma),
                          [](const testing::TestParamInfo<KernelSet>& info) { return std::string(nameOf(info.param)); });
 
 }  // namespace
