@@ -92,19 +92,24 @@ void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel) 
     const std::int32_t from = panel.columnsEnd;
     EliminationStep steps[panelWidth];
 
+    // Whether each final pivot row is free of tiny values right of the
+    // panel, checked once here rather than by the kernels for every row.
+    bool clear[panelWidth] = {};
+
     // The pivot rows first, in order: each one is eliminated by the pivot
     // rows above it, which are then final.
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         double* row = rows[t];
         std::int32_t count = 0;
         for (std::int32_t s = panel.first; s < t; ++s) {
-            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
+            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s], clear[s - panel.first]};
         }
         if (panel.divided[t - panel.first]) {
             kernels.eliminateThenDivide(row, from, n + 1, steps, count, panel.pivot[t - panel.first]);
         } else if (count > 0) {
             kernels.eliminate(row, from, n + 1, steps, count);
         }
+        clear[t - panel.first] = clearOfTinyValues(row, from, n + 1);
         updateSigns(signs, rows, panel, t, t, nullptr);
     }
 
@@ -124,7 +129,7 @@ void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel) 
         double* row = rows[j];
         std::int32_t count = 0;
         for (std::int32_t s = panel.first; s < panel.end; ++s) {
-            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
+            if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s], clear[s - panel.first]};
         }
         if (count > 0) kernels.eliminate(row, from, n + 1, steps, count);
         updateSigns(signs, rows, panel, j, panel.end, count == dividedCount ? allSteps : nullptr);
