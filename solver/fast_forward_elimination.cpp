@@ -93,16 +93,20 @@ struct PanelWork {
     std::int32_t dividedCount;         // the panel's pivots whose rows were divided
     const std::uint64_t* allSteps;     // the union of their pivot rows' bits
     std::int32_t pivot;                // the pivot being worked in the panel's columns
+    // Whether each final pivot row is free of tiny values right of the
+    // panel, checked once rather than by the kernels for every row below.
+    bool clear[panelWidth];
 };
 
 // Gathers row j's steps for the panel's pivots [first, last): one for each
-// pivot whose column holds a non-zero q in the row.
+// pivot whose column holds a non-zero q in the row. clear, when given, says
+// which pivot rows are free of tiny values right of the panel.
 std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first, std::int32_t last,
-                         EliminationStep* steps) {
+                         EliminationStep* steps, const bool* clear) {
     const double* row = rows[j];
     std::int32_t count = 0;
     for (std::int32_t s = first; s < last; ++s) {
-        if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s]};
+        if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s], clear != nullptr && clear[s - first]};
     }
     return count;
 }
@@ -124,7 +128,7 @@ void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
     last += panel.columnsEnd;
     EliminationStep steps[panelWidth];
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
-        const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps);
+        const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps, nullptr);
         if (panel.divided[t - panel.first]) {
             kernels.eliminateThenDivide(rows[t], first, last, steps, count, panel.pivot[t - panel.first]);
         } else if (count > 0) {
@@ -153,7 +157,7 @@ void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
     for (std::int32_t tile = panel.columnsEnd; tile < n + 1; tile += tileColumns) {
         const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
         for (std::int32_t j = first; j < last; ++j) {
-            const std::int32_t count = gatherSteps(rows, j, panel.first, panel.end, steps);
+            const std::int32_t count = gatherSteps(rows, j, panel.first, panel.end, steps, work.clear);
             if (count > 0) kernels.eliminate(rows[j], tile, tileEnd, steps, count);
         }
     }
@@ -169,12 +173,15 @@ void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
 void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, WorkerTeam& team) {
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
-    PanelWork work{&matrix, &signs, &panel, 0, signs.scratch, 0};
+    PanelWork work{&matrix, &signs, &panel, 0, signs.scratch, 0, {}};
 
     // The pivot rows first, in order: each one is eliminated by the pivot
     // rows above it, which are then final.
     runTeam(team, finishPivotRows, &work, (n + 1 - panel.columnsEnd) / 64);
-    for (std::int32_t t = panel.first; t < panel.end; ++t) updateSigns(signs, rows, panel, t, t, nullptr);
+    for (std::int32_t t = panel.first; t < panel.end; ++t) {
+        updateSigns(signs, rows, panel, t, t, nullptr);
+        work.clear[t - panel.first] = clearOfTinyValues(rows[t], panel.columnsEnd, n + 1);
+    }
 
     // The union of the pivot rows' bits, for the rows every step eliminates
     // (all of them, in a dense system).
@@ -305,7 +312,7 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
             for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) pivotRow[k] = pivotRow[k] / p;
             pivotRow[i] = p / p;
             if (i + 1 < panel.columnsEnd) {
-                PanelWork work{&matrix, &signs, &panel, 0, nullptr, i};
+                PanelWork work{&matrix, &signs, &panel, 0, nullptr, i, {}};
                 runTeam(team, eliminateInPanel, &work, n - i - 1);
             }
         }

@@ -11,7 +11,19 @@
 struct EliminationStep {
     double divisor;
     const double* pivotRow;
+    // May be set when pivotRow has no entry in the kernel's span that is a
+    // non-zero of magnitude below tinyMagnitude (clearOfTinyValues says so);
+    // it spares the Avx2Fma kernels checking the row. False is always right.
+    bool pivotRowClear = false;
 };
+
+// Below this magnitude (2^-300) a non-zero value sends the Avx2Fma kernels
+// to true division.
+constexpr double tinyMagnitude = 0x1p-300;
+
+// Whether no entry of row[first, last) is a non-zero of magnitude below
+// tinyMagnitude (infinities and NaN count as clear).
+bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
 
 struct RowKernels {
     // For k in [first, last): applies the steps to row[k] in order.
@@ -31,6 +43,9 @@ enum class KernelSet {
     Portable,  // plain scalar loops: any processor, any compiler
     Sse2,      // two doubles at a time: every x86-64 processor
     Avx2,      // four doubles at a time, where the processor has it
+    Avx2Fma,   // four at a time, most divisions by a constant divisor made of a
+               // multiplication and two fused multiply-adds with the same
+               // result; where the processor has AVX2 and FMA
 };
 
 // The widest set this processor runs; used unless another is chosen.
@@ -44,6 +59,9 @@ bool kernelSetAvailable(KernelSet set);
 bool useKernelSet(KernelSet set);
 
 KernelSet activeKernelSet();
+
+// The set's name as written above ("Avx2Fma").
+const char* kernelSetName(KernelSet set);
 
 // The kernels in use: the best set unless useKernelSet chose another.
 const RowKernels& rowKernels();

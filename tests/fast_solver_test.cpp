@@ -322,6 +322,8 @@ const char* nameOf(KernelSet set) {
             return "Sse2";
         case KernelSet::Avx2:
             return "Avx2";
+        case KernelSet::Avx2Fma:
+            return "Avx2Fma";
     }
     return "?";
 }
@@ -489,7 +491,8 @@ namespace {
 // of 2, 3 and 8 members (more than the rows of the smallest systems).
 INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver,
                          testing::Values(Setup{KernelSet::Portable, 1}, Setup{KernelSet::Sse2, 1}, Setup{KernelSet::Avx2, 1},
-                                         Setup{KernelSet::Avx2, 2}, Setup{KernelSet::Avx2, 3}, Setup{KernelSet::Avx2, 8}),
+                                         Setup{KernelSet::Avx2Fma, 1}, Setup{KernelSet::Avx2Fma, 2},
+                                         Setup{KernelSet::Avx2Fma, 3}, Setup{KernelSet::Avx2Fma, 8}),
                          [](const testing::TestParamInfo<Setup>& info) {
                              return std::string(nameOf(info.param.kernels)) + "With" + std::to_string(info.param.members);
                          });

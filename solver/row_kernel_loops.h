@@ -1,0 +1,147 @@
+#pragma once
+
+#include "row_kernels.h"
+
+#include <cstdint>
+#include <cstring>
+
+// The loops of the kernel sets that divide with the divider, written once
+// for a vector type V of W doubles (or double itself) and instantiated
+// inside functions compiled for one instruction set each (NALVEX_DEFINE_KERNELS).
+// GCC's vector types divide and subtract lane by lane with the instruction
+// of that set, so a lane's result is the scalar result bit for bit (NaN
+// propagation included). Four vectors are kept in flight so that the divider
+// never waits for the latency of one chain.
+
+namespace rowkernels {
+
+template <typename V>
+[[gnu::always_inline]] inline void load(V& value, const double* from) {
+    std::memcpy(&value, from, sizeof value);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store(double* to, const V& value) {
+    std::memcpy(to, &value, sizeof value);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void eliminateLoop(double* row, std::int32_t first, std::int32_t last,
+                                                 const EliminationStep* steps, std::int32_t stepCount,
+                                                 bool divideAfter, double divisor) {
+    constexpr std::int32_t w = sizeof(V) / sizeof(double);
+    std::int32_t k = first;
+    for (; k + 4 * w <= last; k += 4 * w) {
+        V x0, x1, x2, x3;
+        load(x0, row + k);
+        load(x1, row + k + w);
+        load(x2, row + k + 2 * w);
+        load(x3, row + k + 3 * w);
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            const double q = steps[s].divisor;
+            const double* pivot = steps[s].pivotRow + k;
+            V p0, p1, p2, p3;
+            load(p0, pivot);
+            load(p1, pivot + w);
+            load(p2, pivot + 2 * w);
+            load(p3, pivot + 3 * w);
+            x0 = x0 / q - p0;
+            x1 = x1 / q - p1;
+            x2 = x2 / q - p2;
+            x3 = x3 / q - p3;
+        }
+        if (divideAfter) {
+            x0 = x0 / divisor;
+            x1 = x1 / divisor;
+            x2 = x2 / divisor;
+            x3 = x3 / divisor;
+        }
+        store(row + k, x0);
+        store(row + k + w, x1);
+        store(row + k + 2 * w, x2);
+        store(row + k + 3 * w, x3);
+    }
+    for (; k + w <= last; k += w) {
+        V x;
+        load(x, row + k);
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            V p;
+            load(p, steps[s].pivotRow + k);
+            x = x / steps[s].divisor - p;
+        }
+        if (divideAfter) x = x / divisor;
+        store(row + k, x);
+    }
+    for (; k < last; ++k) {
+        double x = row[k];
+        for (std::int32_t s = 0; s < stepCount; ++s) x = x / steps[s].divisor - steps[s].pivotRow[k];
+        if (divideAfter) x = x / divisor;
+        row[k] = x;
+    }
+}
+
+// Walks from the top of the span down: back substitution reads the entry
+// just below the span's end next, so it is ready first.
+template <typename V>
+[[gnu::always_inline]] inline void divideLoop(double* row, std::int32_t first, std::int32_t last, double a,
+                                              bool twice, double b) {
+    constexpr std::int32_t w = sizeof(V) / sizeof(double);
+    std::int32_t k = last;
+    for (; k - 4 * w >= first; k -= 4 * w) {
+        V x0, x1, x2, x3;
+        load(x0, row + k - w);
+        load(x1, row + k - 2 * w);
+        load(x2, row + k - 3 * w);
+        load(x3, row + k - 4 * w);
+        x0 = x0 / a;
+        x1 = x1 / a;
+        x2 = x2 / a;
+        x3 = x3 / a;
+        if (twice) {
+            x0 = x0 / b;
+            x1 = x1 / b;
+            x2 = x2 / b;
+            x3 = x3 / b;
+        }
+        store(row + k - w, x0);
+        store(row + k - 2 * w, x1);
+        store(row + k - 3 * w, x2);
+        store(row + k - 4 * w, x3);
+    }
+    for (; k - w >= first; k -= w) {
+        V x;
+        load(x, row + k - w);
+        x = x / a;
+        if (twice) x = x / b;
+        store(row + k - w, x);
+    }
+    for (; k > first; --k) {
+        double x = row[k - 1] / a;
+        if (twice) x = x / b;
+        row[k - 1] = x;
+    }
+}
+
+}  // namespace rowkernels
+
+// Defines NAME##Kernels, a RowKernels whose four entry points run the loops
+// above on the vector type V, each function carrying ATTRIBUTES (the target
+// instruction set).
+#define NALVEX_DEFINE_KERNELS(NAME, ATTRIBUTES, V)                                                                \
+    ATTRIBUTES void NAME##Eliminate(double* row, std::int32_t first, std::int32_t last,                        \
+                                    const EliminationStep* steps, std::int32_t stepCount) {                     \
+        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, false, 1.0);                            \
+    }                                                                                                            \
+    ATTRIBUTES void NAME##EliminateThenDivide(double* row, std::int32_t first, std::int32_t last,              \
+                                              const EliminationStep* steps, std::int32_t stepCount,             \
+                                              double divisor) {                                                 \
+        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, true, divisor);                         \
+    }                                                                                                            \
+    ATTRIBUTES void NAME##Divide(double* row, std::int32_t first, std::int32_t last, double divisor) {         \
+        rowkernels::divideLoop<V>(row, first, last, divisor, false, 1.0);                                        \
+    }                                                                                                            \
+    ATTRIBUTES void NAME##DivideTwice(double* row, std::int32_t first, std::int32_t last, double a, double b) { \
+        rowkernels::divideLoop<V>(row, first, last, a, true, b);                                                 \
+    }                                                                                                            \
+    constexpr RowKernels NAME##Kernels{NAME##Eliminate, NAME##EliminateThenDivide, NAME##Divide,                \
+                                       NAME##DivideTwice};

@@ -1,0 +1,575 @@
+#include "row_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+// Every kernel set against plain scalar divisions and subtractions in the
+// order each entry point promises, bit for bit (NaN bits included), on every
+// span length up to 40 at every offset, on values chosen to break division
+// without the divider (quotients a hair from a rounding boundary, divisors
+// with all-ones significands, the edges of the Avx2Fma guard, subnormals,
+// zeros of both signs, infinities, NaN), on elimination chains built to lose
+// as many binades as the guard allows, and on a long seeded random run.
+
+// Names the kernel set in failure messages (defined beside the solver's
+// differential tests).
+void PrintTo(KernelSet set, std::ostream* out);
+
+namespace {
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+double fromBits(std::uint64_t b) {
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+struct Random {
+    std::mt19937_64 engine;
+    explicit Random(std::uint64_t seed) : engine(seed) {}
+    std::uint64_t next() { return engine(); }
+    std::int32_t below(std::int32_t bound) { return static_cast<std::int32_t>(next() % static_cast<std::uint64_t>(bound)); }
+    bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
+    double sign() { return chance(0.5) ? -1.0 : 1.0; }
+    // A random significand in [1, 2) times 2^exponent.
+    double scaled(std::int32_t exponent) {
+        return std::ldexp(1.0 + static_cast<double>(next() >> 12) * 0x1.0p-52, exponent);
+    }
+};
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Values around every edge that matters to some kernel set.
+const std::vector<double>& unusualValues() {
+    static const std::vector<double> values = [] {
+        std::vector<double> v = {0.0, 1.0, 2.0, 0.5, 3.0, 0.1, 1e300, 1e-300, 1.7976931348623157e308,
+                                 0x1p-1022, 0x1p-1074, 0x1.8p-1060, 0x1p-1055, 0x1.8p-1054, 0x1.8p-299, 0x1.fffffffffffffp-1023, 4.9e-324,
+                                 0x1p-917, 0x1.fffffffffffffp-918, 0x1p-884, 0x1p-900, 0x1p-300,
+                                 0x1.fffffffffffffp-301, 0x1.0000000000001p-300, 0x1p300, 0x1p-320, 0x1p320,
+                                 0x1.fffffffffffffp+0, 0x1.fffffffffffffp+1023, 0x1p1000, inf, nan,
+                                 fromBits(0x7ff0000000000123u), fromBits(0x7ff8000000abcdefu)};
+        const std::size_t count = v.size();
+        for (std::size_t k = 0; k < count; ++k) v.push_back(-v[k]);
+        return v;
+    }();
+    return values;
+}
+
+// Divisors around the Avx2Fma guard's edges and the other hard ones.
+const std::vector<double>& unusualDivisors() {
+    static const std::vector<double> divisors = [] {
+        std::vector<double> d = {1.0, 2.0, 0.5, 3.0, 7.0, 0.1, 10.0, 0x1p-20, 0x1p20,
+                                 0x1.fffffffffffffp-21, 0x1.0000000000001p20, 0x1.0000000000001p-20,
+                                 0x1.fffffffffffffp19, 0x1.fffffffffffffp+0, 0x1.fffffffffffffp-1,
+                                 0x1.ffffffffffffep+0, 0x1.fffffffffffffp+10, 0x1.0000000000001p+0,
+                                 0x1.5555555555555p+0, 0x1.999999999999ap-4, 1e300, 1e-300, 0x1p-1074,
+                                 0x1.fffffffffffffp774, 0x1.fffffffffffffp1000, 0x1p-1000,
+                                 0x1p-1022, 0.0, inf, nan, 1.7976931348623157e308};
+        const std::size_t count = d.size();
+        for (std::size_t k = 0; k < count; ++k) d.push_back(-d[k]);
+        return d;
+    }();
+    return divisors;
+}
+
+__extension__ typedef __int128 Wide;
+
+// The inverse of a modulo the odd m.
+std::int64_t inverseModulo(std::int64_t a, std::int64_t m) {
+    Wide t = 0, newT = 1, r = m, newR = a % m;
+    while (newR != 0) {
+        const Wide q = r / newR;
+        const Wide nextT = t - q * newT;
+        t = newT;
+        newT = nextT;
+        const Wide nextR = r - q * newR;
+        r = newR;
+        newR = nextR;
+    }
+    if (t < 0) t += m;
+    return static_cast<std::int64_t>(t);
+}
+
+// A dividend significand X in [2^52, 2^53) whose quotient by the odd
+// divisor significand D lies within |k|/D of its spacing from a rounding
+// boundary: 2^54*X = k (mod D) puts X/D that close to an odd multiple of
+// 2^-54 (X < D), 2^53*X = k (mod D) to an odd multiple of 2^-53 (X >= D).
+// Both the residual and the correction of a division without the divider
+// are at their limits there. False when no significand of the kind fits.
+bool dividendNearBoundary(std::uint64_t D, std::int64_t k, bool below, std::uint64_t& X) {
+    const auto m = static_cast<std::int64_t>(D);
+    const std::int64_t power = below ? (std::int64_t{1} << 54) % m : (std::int64_t{1} << 53) % m;
+    std::int64_t x = static_cast<std::int64_t>((static_cast<Wide>(((k % m) + m) % m) * inverseModulo(power, m)) % m);
+    if (below) {
+        if (x < (std::int64_t{1} << 52)) return false;
+    } else {
+        x += m;
+        if (x >= (std::int64_t{1} << 53)) return false;
+    }
+    X = static_cast<std::uint64_t>(x);
+    return true;
+}
+
+// An odd divisor significand: random, or with (nearly) all ones.
+std::uint64_t oddSignificand(Random& random) {
+    if (random.chance(0.25)) return (std::uint64_t{1} << 53) - 1 - 2 * (random.next() & 0x7f);
+    return (std::uint64_t{1} << 52) | (random.next() & ((std::uint64_t{1} << 52) - 1)) | 1;
+}
+
+// One value for a random run: mostly ordinary or wide, now and then one of
+// the unusual ones or a pair member near a boundary.
+double drawValue(Random& random) {
+    const std::int32_t kind = random.below(10);
+    if (kind < 3) return static_cast<double>(random.below(2000001) - 1000000) / 1000.0;
+    if (kind < 7) return random.sign() * random.scaled(random.below(661) - 330);
+    if (kind < 8) return random.sign() * random.scaled(random.below(2046) - 1022);
+    if (kind < 9) return unusualValues()[static_cast<std::size_t>(random.below(static_cast<std::int32_t>(unusualValues().size())))];
+    return random.chance(0.5) ? 0.0 : -0.0;
+}
+
+double drawDivisor(Random& random) {
+    const std::int32_t kind = random.below(10);
+    if (kind < 4) return static_cast<double>(random.below(2000001) - 1000000) / 1000.0 + 0.0005;
+    if (kind < 7) return random.sign() * random.scaled(random.below(41) - 20);
+    if (kind < 8) return random.sign() * random.scaled(random.below(100) - 50);
+    return unusualDivisors()[static_cast<std::size_t>(random.below(static_cast<std::int32_t>(unusualDivisors().size())))];
+}
+
+// The promised results, as plain scalar operations in the promised order.
+void referenceEliminate(std::vector<double>& row, std::int32_t first, std::int32_t last,
+                        const std::vector<EliminationStep>& steps, bool divideAfter, double divisor) {
+    for (std::int32_t k = first; k < last; ++k) {
+        double x = row[static_cast<std::size_t>(k)];
+        for (const EliminationStep& s : steps) x = x / s.divisor - s.pivotRow[k];
+        if (divideAfter) x = x / divisor;
+        row[static_cast<std::size_t>(k)] = x;
+    }
+}
+
+void referenceDivide(std::vector<double>& row, std::int32_t first, std::int32_t last, double a, bool twice, double b) {
+    for (std::int32_t k = first; k < last; ++k) {
+        double x = row[static_cast<std::size_t>(k)] / a;
+        if (twice) x = x / b;
+        row[static_cast<std::size_t>(k)] = x;
+    }
+}
+
+enum class EntryPoint { Eliminate, EliminateThenDivide, Divide, DivideTwice };
+const EntryPoint entryPoints[] = {EntryPoint::Eliminate, EntryPoint::EliminateThenDivide, EntryPoint::Divide,
+                                  EntryPoint::DivideTwice};
+
+const char* nameOf(EntryPoint e) {
+    switch (e) {
+        case EntryPoint::Eliminate:
+            return "eliminate";
+        case EntryPoint::EliminateThenDivide:
+            return "eliminateThenDivide";
+        case EntryPoint::Divide:
+            return "divide";
+        case EntryPoint::DivideTwice:
+            return "divideTwice";
+    }
+    return "?";
+}
+
+// One call of an entry point on a copy of row, against the reference on
+// another copy; every entry of the row compared, those outside the span
+// included (they must stay as they were).
+struct Call {
+    EntryPoint entry = EntryPoint::Divide;
+    std::vector<double> row;
+    std::int32_t first = 0, last = 0;
+    std::vector<EliminationStep> steps;
+    double a = 1.0, b = 1.0;  // the divisors of the division entry points and of the division after the steps
+};
+
+::testing::AssertionResult sameAsReference(const Call& call) {
+    std::vector<double> expected = call.row;
+    std::vector<double> actual = call.row;
+    const RowKernels& kernels = rowKernels();
+    const auto stepCount = static_cast<std::int32_t>(call.steps.size());
+    switch (call.entry) {
+        case EntryPoint::Eliminate:
+            referenceEliminate(expected, call.first, call.last, call.steps, false, 1.0);
+            kernels.eliminate(actual.data(), call.first, call.last, call.steps.data(), stepCount);
+            break;
+        case EntryPoint::EliminateThenDivide:
+            referenceEliminate(expected, call.first, call.last, call.steps, true, call.a);
+            kernels.eliminateThenDivide(actual.data(), call.first, call.last, call.steps.data(), stepCount, call.a);
+            break;
+        case EntryPoint::Divide:
+            referenceDivide(expected, call.first, call.last, call.a, false, 1.0);
+            kernels.divide(actual.data(), call.first, call.last, call.a);
+            break;
+        case EntryPoint::DivideTwice:
+            referenceDivide(expected, call.first, call.last, call.a, true, call.b);
+            kernels.divideTwice(actual.data(), call.first, call.last, call.a, call.b);
+            break;
+    }
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        if (bits(expected[k]) != bits(actual[k])) {
+            auto failure = ::testing::AssertionFailure();
+            failure << nameOf(call.entry) << " over [" << call.first << ", " << call.last << ") with "
+                    << call.steps.size() << " steps, a = " << std::hexfloat << call.a << ", b = " << call.b
+                    << ": entry " << k << " was " << call.row[k] << ", expected " << expected[k] << ", got "
+                    << actual[k];
+            for (std::size_t s = 0; s < call.steps.size(); ++s) {
+                failure << "\n  step " << s << ": divisor " << call.steps[s].divisor << ", pivot "
+                        << call.steps[s].pivotRow[k] << (call.steps[s].pivotRowClear ? " (row clear)" : "");
+            }
+            return failure;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class RowKernelsTest : public ::testing::TestWithParam<KernelSet> {
+protected:
+    void SetUp() override {
+        if (!useKernelSet(GetParam())) GTEST_SKIP() << kernelSetName(GetParam()) << " is not available here";
+    }
+    void TearDown() override { useKernelSet(bestKernelSet()); }
+};
+
+// Pivot rows for the steps of a call, kept alive beside it.
+struct PivotRows {
+    std::vector<std::vector<double>> rows;
+    const double* add(std::vector<double> row) {
+        rows.push_back(std::move(row));
+        return rows.back().data();
+    }
+};
+
+TEST_P(RowKernelsTest, EveryEntryPointEveryLengthAndOffset) {
+    Random random(11);
+    for (const EntryPoint entry : entryPoints) {
+        for (std::int32_t length = 0; length <= 40; ++length) {
+            for (std::int32_t offset = 0; offset < 4; ++offset) {
+                for (std::int32_t trial = 0; trial < 6; ++trial) {
+                    Call call;
+                    call.entry = entry;
+                    call.first = offset;
+                    call.last = offset + length;
+                    // Every other row holds only values the Avx2Fma guard lets
+                    // through, so that its fast path meets every length too.
+                    const bool clean = trial % 2 == 0;
+                    auto value = [&] { return clean ? random.sign() * random.scaled(random.below(81) - 40) : drawValue(random); };
+                    auto divisor = [&] { return clean ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random); };
+                    const std::size_t size = static_cast<std::size_t>(call.last) + 5;
+                    for (std::size_t k = 0; k < size; ++k) call.row.push_back(value());
+                    PivotRows pivots;
+                    const bool withSteps = entry == EntryPoint::Eliminate || entry == EntryPoint::EliminateThenDivide;
+                    const std::int32_t stepCount = withSteps ? random.below(10) : 0;
+                    for (std::int32_t s = 0; s < stepCount; ++s) {
+                        std::vector<double> pivot;
+                        for (std::size_t k = 0; k < size; ++k) pivot.push_back(value());
+                        const double* p = pivots.add(pivot);
+                        const bool clear = clearOfTinyValues(p, call.first, call.last);
+                        call.steps.push_back(EliminationStep{divisor(), p, clear && random.chance(0.5)});
+                    }
+                    call.a = divisor();
+                    call.b = divisor();
+                    ASSERT_TRUE(sameAsReference(call)) << "length " << length << ", offset " << offset;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(RowKernelsTest, QuotientsAHairFromARoundingBoundary) {
+    // Each row holds such dividends for one divisor, in binades of their own,
+    // so whole chunks go through the fast path.
+    Random random(12);
+    std::int32_t hard = 0;
+    for (std::int32_t round = 0; round < 3000; ++round) {
+        const std::uint64_t D = oddSignificand(random);
+        Call call;
+        call.entry = random.chance(0.5) ? EntryPoint::Divide : EntryPoint::EliminateThenDivide;
+        call.last = 37;
+        call.a = random.sign() * std::ldexp(static_cast<double>(D), -52 + random.below(41) - 20);
+        call.b = random.sign() * std::ldexp(static_cast<double>(oddSignificand(random)), -52 + random.below(41) - 20);
+        for (std::int32_t e = 0; e < call.last; ++e) {
+            const std::int64_t k = (random.below(6) + 1) * (random.chance(0.5) ? 1 : -1);
+            std::uint64_t X = 0;
+            if (dividendNearBoundary(D, k, random.chance(0.5), X)) {
+                call.row.push_back(random.sign() * std::ldexp(static_cast<double>(X), -52 + random.below(201) - 100));
+                ++hard;
+            } else {
+                call.row.push_back(random.sign() * random.scaled(random.below(21) - 10));
+            }
+        }
+        ASSERT_TRUE(sameAsReference(call));
+        call.entry = EntryPoint::DivideTwice;
+        ASSERT_TRUE(sameAsReference(call));
+    }
+    EXPECT_GT(hard, 30000);
+}
+
+TEST_P(RowKernelsTest, EveryUnusualValueByEveryUnusualDivisor) {
+    const std::vector<double>& values = unusualValues();
+    for (const double d : unusualDivisors()) {
+        for (const EntryPoint entry : {EntryPoint::Divide, EntryPoint::EliminateThenDivide}) {
+            Call call;
+            call.entry = entry;
+            call.row = values;
+            call.last = static_cast<std::int32_t>(values.size());
+            call.a = d;
+            ASSERT_TRUE(sameAsReference(call));
+            // Each value alone in a chunk of ordinary ones, so that it alone
+            // decides the chunk's path.
+            for (const double v : values) {
+                Call alone = call;
+                alone.row.assign(40, 1.25);
+                alone.row[17] = v;
+                alone.last = 40;
+                ASSERT_TRUE(sameAsReference(alone));
+            }
+        }
+        for (const double b : unusualDivisors()) {
+            Call call;
+            call.entry = EntryPoint::DivideTwice;
+            call.row = values;
+            call.last = static_cast<std::int32_t>(values.size());
+            call.a = d;
+            call.b = b;
+            ASSERT_TRUE(sameAsReference(call));
+        }
+    }
+}
+
+TEST_P(RowKernelsTest, SignedZerosKeepTheirSigns) {
+    // x/d for zeros of both signs and divisors of both signs: -0 / 3 = -0,
+    // +0 / -3 = -0, -0 / -3 = +0; then each with a step that subtracts zeros.
+    const double zeros[] = {0.0, -0.0};
+    for (const double x : zeros) {
+        for (const double d : {3.0, -3.0, 1.0, -1.0, 0x1.fffffffffffffp+0, -0x1p-20}) {
+            for (const double p : zeros) {
+                Call call;
+                call.entry = EntryPoint::Eliminate;
+                call.row.assign(40, x);
+                call.last = 40;
+                const std::vector<double> pivot(40, p);
+                call.steps.push_back(EliminationStep{d, pivot.data(), true});
+                ASSERT_TRUE(sameAsReference(call));
+                call.entry = EntryPoint::Divide;
+                call.a = d;
+                ASSERT_TRUE(sameAsReference(call));
+                call.entry = EntryPoint::DivideTwice;
+                call.b = -d;
+                ASSERT_TRUE(sameAsReference(call));
+            }
+        }
+    }
+}
+
+// Chains in which a step cancels all but the last bits of x / d wherever
+// the pivot entry may be that close (at least tinyMagnitude), divides by
+// 2^20 where the pivot entry is zero, or starts again from the pivot entry
+// after an exact zero: x loses binades as fast as the Avx2Fma guard's inputs
+// allow, from a start near tinyMagnitude.
+TEST_P(RowKernelsTest, ChainsThatLoseBinadesAsFastAsTheyCan) {
+    Random random(13);
+    for (std::int32_t round = 0; round < 600; ++round) {
+        const std::int32_t stepCount = 1 + random.below(18);
+        const std::int32_t length = 32 + random.below(9);
+        std::vector<double> start;
+        for (std::int32_t k = 0; k < length; ++k) {
+            start.push_back(random.sign() * random.scaled(random.chance(0.7) ? -300 + random.below(25) : random.below(601) - 300));
+        }
+        std::vector<double> x = start;
+        PivotRows pivots;
+        std::vector<EliminationStep> steps;
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            const double d = random.sign() * (random.chance(0.5) ? 0x1p20 : random.scaled(random.below(41) - 20));
+            std::vector<double> pivot(static_cast<std::size_t>(length));
+            for (std::int32_t k = 0; k < length; ++k) {
+                const double y = x[static_cast<std::size_t>(k)] / d;
+                double p = 0.0;
+                if (std::fabs(y) >= 0x1p-299 && random.chance(0.7)) {
+                    // A few units in the last place from y, or y itself.
+                    p = random.chance(0.1) ? y : fromBits(bits(y) + static_cast<std::uint64_t>(random.below(5)) - 2);
+                } else if (random.chance(0.2)) {
+                    p = random.sign() * random.scaled(-300 + random.below(10));
+                }
+                pivot[static_cast<std::size_t>(k)] = p;
+                x[static_cast<std::size_t>(k)] = y - p;
+            }
+            const double* row = pivots.add(pivot);
+            steps.push_back(EliminationStep{d, row, clearOfTinyValues(row, 0, length) && random.chance(0.5)});
+        }
+        Call call;
+        call.entry = random.chance(0.5) ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        call.row = start;
+        call.last = length;
+        call.steps = steps;
+        call.a = random.sign() * 0x1p20;
+        ASSERT_TRUE(sameAsReference(call)) << "round " << round;
+    }
+}
+
+// Through zero pivot entries every step is a division by nearly 2^20, the
+// largest divisor the Avx2Fma guard takes: forty of them take x from 2^-300
+// to below 2^-1000, so x must be checked again along the way.
+TEST_P(RowKernelsTest, LongChainsOfTheLargestDivisors) {
+    Random random(16);
+    for (std::int32_t round = 0; round < 60; ++round) {
+        const std::int32_t stepCount = 20 + random.below(30);
+        const std::int32_t length = 32 + random.below(9);
+        const std::vector<double> zeros(static_cast<std::size_t>(length), random.chance(0.5) ? 0.0 : -0.0);
+        Call call;
+        call.entry = random.chance(0.5) ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        for (std::int32_t k = 0; k < length; ++k) call.row.push_back(random.sign() * random.scaled(-300 + random.below(3)));
+        call.last = length;
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            const double d = random.chance(0.5) ? 0x1.fffffffffffffp19 : random.scaled(19);
+            call.steps.push_back(EliminationStep{random.sign() * d, zeros.data(), true});
+        }
+        call.a = 0x1.fffffffffffffp19;
+        ASSERT_TRUE(sameAsReference(call)) << stepCount << " steps";
+    }
+}
+
+// A zero x turns into the pivot row's entry: a tiny one there must send the
+// chunk to true division, whether the caller checked the row or not.
+TEST_P(RowKernelsTest, AZeroThatBecomesATinyPivotEntry) {
+    // k * 2^-1055 for odd k: divided by 0x1.fffffffffffffp19 these land just
+    // above a midpoint of the subnormals, where a division without the
+    // divider rounds the wrong way.
+    for (const double tiny : {0x1p-1055, 0x1.8p-1054, 1001 * 0x1p-1055, 0x1p-1074, 0x1.3p-1000, 0x1.fffffffffffffp-301}) {
+        for (const std::int32_t where : {0, 5, 31, 37}) {
+            // 2.5 / 2 - 1.25 = 0, then 0 / 3 - (-tiny) = tiny, then a division
+            // by nearly 2^20 through a zero, and by -1.
+            std::vector<double> first(40, 2.5), second(40, 0.75), third(40, 1.5);
+            first[static_cast<std::size_t>(where)] = 1.25;
+            second[static_cast<std::size_t>(where)] = -tiny;
+            third[static_cast<std::size_t>(where)] = 0.0;
+            for (const bool checked : {false, true}) {
+                Call call;
+                call.entry = EntryPoint::EliminateThenDivide;
+                call.row.assign(40, 2.5);
+                call.last = 40;
+                call.steps = {EliminationStep{2.0, first.data(), clearOfTinyValues(first.data(), 0, 40)},
+                              EliminationStep{3.0, second.data(), checked && clearOfTinyValues(second.data(), 0, 40)},
+                              EliminationStep{0x1.fffffffffffffp19, third.data(), true}};
+                call.a = -1.0;
+                ASSERT_TRUE(sameAsReference(call)) << tiny;
+            }
+        }
+    }
+}
+
+TEST_P(RowKernelsTest, LongChainsAndManySteps) {
+    // More steps than one check covers and than one batch of divisors.
+    Random random(14);
+    for (const std::int32_t stepCount : {8, 9, 16, 17, 31, 32, 33, 40, 70}) {
+        const std::int32_t length = 70;
+        PivotRows pivots;
+        Call call;
+        call.entry = stepCount % 2 == 0 ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        for (std::int32_t k = 0; k < length; ++k) call.row.push_back(static_cast<double>(random.below(2001) - 1000) / 8.0);
+        call.first = 1;
+        call.last = length;
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            std::vector<double> pivot;
+            for (std::int32_t k = 0; k < length; ++k) pivot.push_back(static_cast<double>(random.below(2001) - 1000) / 16.0);
+            const double* p = pivots.add(pivot);
+            call.steps.push_back(EliminationStep{random.sign() * (1.0 + random.below(7)), p, s % 3 == 0});
+        }
+        call.a = -3.0;
+        ASSERT_TRUE(sameAsReference(call)) << stepCount << " steps";
+    }
+}
+
+TEST_P(RowKernelsTest, LongSeededRandomRun) {
+    // About twelve million divisions and subtractions, in rows of 300.
+    Random random(15);
+    const std::int32_t length = 300;
+    for (std::int32_t round = 0; round < 8000; ++round) {
+        Call call;
+        call.entry = entryPoints[round % 4];
+        call.first = random.below(3);
+        call.last = length - random.below(3);
+        for (std::int32_t k = 0; k < length; ++k) {
+            call.row.push_back(random.chance(0.9) ? random.sign() * random.scaled(random.below(81) - 40) : drawValue(random));
+        }
+        PivotRows pivots;
+        if (call.entry == EntryPoint::Eliminate || call.entry == EntryPoint::EliminateThenDivide) {
+            for (std::int32_t s = 0, count = 1 + random.below(8); s < count; ++s) {
+                std::vector<double> pivot;
+                for (std::int32_t k = 0; k < length; ++k) {
+                    pivot.push_back(random.chance(0.95) ? random.sign() * random.scaled(random.below(81) - 40) : drawValue(random));
+                }
+                const double* p = pivots.add(pivot);
+                call.steps.push_back(EliminationStep{random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20)
+                                                                         : drawDivisor(random),
+                                                     p, clearOfTinyValues(p, call.first, call.last)});
+            }
+        }
+        call.a = random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random);
+        call.b = random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random);
+        ASSERT_TRUE(sameAsReference(call)) << "round " << round;
+    }
+}
+
+TEST(RowKernelChoice, TheBestSetIsAvailableAndUnavailableSetsAreRefused) {
+    const KernelSet best = bestKernelSet();
+    EXPECT_TRUE(kernelSetAvailable(best));
+    EXPECT_TRUE(kernelSetAvailable(KernelSet::Portable));
+    // The best set is the last available one in the order of preference.
+    const KernelSet preference[] = {KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
+    KernelSet expected = KernelSet::Portable;
+    for (const KernelSet set : preference) {
+        if (kernelSetAvailable(set)) expected = set;
+    }
+    EXPECT_EQ(best, expected);
+    for (const KernelSet set : preference) {
+        const bool available = kernelSetAvailable(set);
+        EXPECT_EQ(useKernelSet(set), available) << kernelSetName(set);
+        if (available) {
+            EXPECT_EQ(activeKernelSet(), set);
+        }
+    }
+    useKernelSet(best);
+}
+
+TEST(RowKernelChoice, ClearOfTinyValues) {
+    struct Case {
+        std::vector<double> row;
+        bool clear;
+    } cases[] = {
+        {{}, true},
+        {{0.0, -0.0, 1.0, -2.0}, true},
+        {{0x1p-300, -0x1p-300, inf, -inf, nan, 1e308}, true},
+        {{1.0, 0x1.fffffffffffffp-301}, false},
+        {{-0x1p-1074, 1.0}, false},
+        {{1.0, 2.0, 3.0, -0x1p-1022}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clearOfTinyValues(c.row.data(), 0, static_cast<std::int32_t>(c.row.size())), c.clear);
+    }
+    // Only the span counts.
+    const double row[] = {1e-310, 1.0, 2.0, 1e-310};
+    EXPECT_TRUE(clearOfTinyValues(row, 1, 3));
+    EXPECT_FALSE(clearOfTinyValues(row, 1, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, RowKernelsTest,
+                         ::testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma),
+                         [](const ::testing::TestParamInfo<KernelSet>& info) {
+                             return std::string(kernelSetName(info.param));
+                         });
+
+}  // namespace

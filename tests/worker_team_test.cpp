@@ -1,0 +1,130 @@
+#include "worker_team.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Each member marks the rows of its share with its index.
+struct Marks {
+    std::vector<int> owner;
+    std::atomic<int> calls{0};
+    std::atomic<int> membersSeen{0};
+};
+
+void mark(void* context, std::int32_t member, std::int32_t members) {
+    auto& marks = *static_cast<Marks*>(context);
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    shareOf(static_cast<std::int32_t>(marks.owner.size()), member, members, first, last);
+    for (std::int32_t r = first; r < last; ++r) marks.owner[static_cast<std::size_t>(r)] += member + 1;
+    marks.calls.fetch_add(1);
+    marks.membersSeen.store(members);
+}
+
+TEST(WorkerTeam, EveryRowIsWorkedOnceByTheMemberItsIndexGives) {
+    for (const std::int32_t wanted : {1, 2, 3, 8, 64, 100}) {
+        WorkerTeam team;
+        startTeam(team, wanted);
+        for (int round = 0; round < 50; ++round) {
+            Marks marks;
+            marks.owner.assign(1000, 0);
+            runTeam(team, mark, &marks, 1000);
+            const int members = marks.membersSeen.load();
+            EXPECT_EQ(marks.calls.load(), members) << wanted;
+            EXPECT_EQ(members, team.members) << wanted;
+            for (std::int32_t r = 0; r < 1000; ++r) {
+                std::int32_t first = 0;
+                std::int32_t last = 0;
+                std::int32_t expected = -1;
+                for (std::int32_t m = 0; m < members; ++m) {
+                    shareOf(1000, m, members, first, last);
+                    if (r >= first && r < last) expected = m + 1;
+                }
+                ASSERT_EQ(marks.owner[static_cast<std::size_t>(r)], expected) << "row " << r << ", team of " << wanted;
+            }
+        }
+        EXPECT_LE(team.members, wanted < 64 ? wanted : 64);
+        stopTeam(team);
+        EXPECT_EQ(team.members, 1);
+    }
+}
+
+TEST(WorkerTeam, SmallTasksStayWithTheCaller) {
+    WorkerTeam team;
+    startTeam(team, 8);
+    Marks marks;
+    marks.owner.assign(15, 0);
+    runTeam(team, mark, &marks, 15);  // fewer than two shares for each of 8
+    EXPECT_EQ(marks.calls.load(), 1);
+    EXPECT_EQ(marks.membersSeen.load(), 1);
+    EXPECT_EQ(team.state, nullptr) << "no thread is started for a task the caller does alone";
+    stopTeam(team);
+}
+
+#if !defined(_WIN32) && !defined(NALVEX_EMULATED)
+// Run alone in a process of its own (see the test below): under an
+// address-space limit just above what the process uses, no thread stack can
+// be had, so the team must shrink to the caller, and the work must still be
+// done, all of it.
+TEST(WorkerTeamAlone, DISABLED_CallerDoesTheWorkWhenNoThreadCanBeMade) {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    ASSERT_GT(pages, 0);
+    rlimit now{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &now), 0);
+    const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit tight{used + (rlim_t{64} << 10), now.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    Marks marks;
+    marks.owner.assign(4000, 0);
+    WorkerTeam team;
+    startTeam(team, 8);
+    runTeam(team, mark, &marks, 4000);
+    EXPECT_EQ(team.members, 1);
+    EXPECT_EQ(marks.membersSeen.load(), 1);
+    for (const int owner : marks.owner) ASSERT_EQ(owner, 1);
+    stopTeam(team);
+}
+
+TEST(WorkerTeam, WithoutRoomForThreadsTheCallerDoesTheWorkAlone) {
+    // A fresh process: one that has ended threads before keeps their stacks
+    // for the next ones, which a limit on new memory does not stop.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/proc/self/exe", "worker-team-alone", "--gtest_also_run_disabled_tests",
+              "--gtest_filter=WorkerTeamAlone.DISABLED_CallerDoesTheWorkWhenNoThreadCanBeMade",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+TEST(WorkerTeam, AvailableProcessorsFollowTheAffinity) {
+#ifdef __linux__
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    EXPECT_EQ(availableProcessors(), CPU_COUNT(&set));
+#endif
+    EXPECT_GE(availableProcessors(), 1);
+}
+
+}  // namespace
