@@ -4,6 +4,7 @@
 #include "back_substitution.h"
 #include "fast_back_substitution.h"
 #include "fast_forward_elimination.h"
+#include "file_reader.h"
 #include "forward_elimination.h"
 #include "input_reader.h"
 #include "messages.h"
@@ -58,9 +59,13 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
     writeFormatted(d.out, text(d, Message::instructions), n + 1);
+    // From a regular file the equations are read ahead on every processor;
+    // their prompts are written all the same, and the first equation not
+    // read ahead (with its invalid or missing number) is read here.
+    const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n);
     for (std::int32_t r = 0; r < n; ++r) {
         writeFormatted(d.out, text(d, Message::equationPrompt), r + 1);
-        for (std::int32_t k = 0; k <= n; ++k) {
+        for (std::int32_t k = r < readAhead ? n + 1 : 0; k <= n; ++k) {
             double value = 0.0;
             const NumberStatus status = readNumber(d.in, value);
             if (status == NumberStatus::Invalid) {

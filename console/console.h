@@ -30,6 +30,16 @@ struct Console {
     // Sets bytes to the memory the process can still have now; false, or no
     // operation at all, when that cannot be told.
     bool (*availableMemory)(void* state, std::uint64_t& bytes) = nullptr;
+    // When standard input is a regular file: sets its size and the offset
+    // the next readInput reads from. False, or no operation, for anything
+    // else (a pipe, a terminal) or when that cannot be told.
+    bool (*inputFile)(void* state, std::uint64_t& size, std::uint64_t& position) = nullptr;
+    // Reads up to capacity bytes of that file from offset on, leaving the
+    // offset readInput goes on from alone; several threads may call it at
+    // once. Returns the bytes read, 0 at the end of the file or on an error.
+    std::size_t (*readInputAt)(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) = nullptr;
+    // Makes the next readInput read from offset; false when it cannot.
+    bool (*seekInput)(void* state, std::uint64_t offset) = nullptr;
 };
 
 // The console of this process.

@@ -26,10 +26,21 @@ bool fill(InputReader& in) {
     return true;
 }
 
+// isNumberSpace as a table: one load per byte of the runs between numbers.
+struct SpaceTable {
+    bool space[256] = {};
+    constexpr SpaceTable() {
+        for (int c = 0; c < 256; ++c) space[c] = isNumberSpace(static_cast<char>(c));
+    }
+};
+constexpr SpaceTable spaces;
+
+bool isSpace(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
+
 // Skips whitespace; false when the input ends first.
 bool skipSpace(InputReader& in) {
     for (;;) {
-        while (in.begin < in.end && isNumberSpace(in.buffer[in.begin])) ++in.begin;
+        while (in.begin < in.end && isSpace(in.buffer[in.begin])) ++in.begin;
         if (in.begin < in.end) return true;
         if (!fill(in)) return false;
     }

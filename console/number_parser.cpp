@@ -1,5 +1,6 @@
 #include "number_parser.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -62,11 +63,115 @@ void movePosition(NumberScanner& s, std::int64_t by) {
 
 }  // namespace
 
-bool isNumberSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool canFollowNumber(char c) { return isNumberSpace(c) || isSign(c) || c == '.'; }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The usual number, digits with a short fraction and no exponent, in one
+// pass: when its digits form an integer m of at most 2^53 and it has f <= 22
+// fractional digits, m and 10^f are both exact doubles, so the single
+// division m / 10^f is the correctly rounded value. Anything else (an
+// exponent, more digits, a number that reaches last or is followed by a
+// byte that cannot follow it) is left to the general path: false, nothing
+// stored.
+bool readPlainNumberByBytes(const char* first, const char* last, double& value, std::size_t& length) {
+    const char* p = first;
+    bool negative = false;
+    if (p != last && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t digits = 0;
+    const char* const integerStart = p;
+    // 19 digits never overflow 64 bits; past them the general path decides.
+    const char* limit = last - p > 19 ? p + 19 : last;
+    while (p != limit && isDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    const std::ptrdiff_t integerDigits = p - integerStart;
+    std::ptrdiff_t fractionDigits = 0;
+    if (p != last && *p == '.') {
+        ++p;
+        const char* const fractionStart = p;
+        limit = last - p > 19 - integerDigits ? p + (19 - integerDigits) : last;
+        while (p != limit && isDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        fractionDigits = p - fractionStart;
+    }
+    if (integerDigits + fractionDigits == 0 || p == last || !canFollowNumber(*p)) return false;
+    if (digits > (std::uint64_t{1} << 53) || fractionDigits > 22) return false;
+    const double magnitude = static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    length = static_cast<std::size_t>(p - first);
+    return true;
+}
+
+constexpr std::uint64_t smallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// Eight bytes as a little-endian word, the first byte lowest.
+inline std::uint64_t loadWord(const char* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// How many of the word's bytes, from the first, are decimal digits.
+inline int leadingDigits(std::uint64_t word) {
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    constexpr std::uint64_t threes = 0x3030303030303030;
+    // A byte is a digit when its high half is 3 and its low half at most 9
+    // (adding 6 leaves the high half alone). The carry out of a byte of FA
+    // or more spoils only the bytes after it, and those are not counted.
+    const std::uint64_t notDigits = ((word & high) ^ threes) | (((word + 0x0606060606060606) & high) ^ threes);
+    return notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
+}
+
+// The value of the first count (1 to 7) digit bytes of the word, in three
+// multiplications: the digits are moved to the top, so that the bytes below
+// them read as leading zeros, then joined in pairs, fours and the eight.
+inline std::uint64_t digitsValue(std::uint64_t word, int count) {
+    std::uint64_t v = (word - 0x3030303030303030) << (8 * (8 - count));
+    v = ((v & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+    return ((v & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+// The same number as readPlainNumberByBytes, eight bytes at a time when at
+// least sixteen lie before last and each run of digits is shorter than
+// eight; the byte loop takes everything else.
+inline bool readPlainNumber(const char* first, const char* last, double& value, std::size_t& length) {
+    if (last - first < 18) return readPlainNumberByBytes(first, last, value, length);
+    const char* p = first;
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    const int integerDigits = leadingDigits(loadWord(p));
+    if (integerDigits == 8) return readPlainNumberByBytes(first, last, value, length);
+    std::uint64_t digits = integerDigits == 0 ? 0 : digitsValue(loadWord(p), integerDigits);
+    p += integerDigits;
+    int fractionDigits = 0;
+    if (*p == '.') {
+        ++p;
+        const std::uint64_t word = loadWord(p);
+        fractionDigits = leadingDigits(word);
+        if (fractionDigits == 8) return readPlainNumberByBytes(first, last, value, length);
+        if (fractionDigits != 0) digits = digits * smallPowersOfTen[fractionDigits] + digitsValue(word, fractionDigits);
+        p += fractionDigits;
+    }
+    // At most 14 digits: far below 2^53.
+    if (integerDigits + fractionDigits == 0 || !canFollowNumber(*p)) return false;
+    const double magnitude = static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    length = static_cast<std::size_t>(p - first);
+    return true;
+}
+
+}  // namespace
+
 bool readBufferedNumber(const char* first, const char* last, double& value, std::size_t& length) {
+    if (readPlainNumber(first, last, value, length)) return true;
     // from_chars takes a minus sign but not a plus sign, and it also takes
     // "inf" and "nan": only a digit or a point may come after the sign.
     const char* start = first;

@@ -27,7 +27,7 @@
 // with the number's sign; a value beyond the range of a double is refused.
 
 // Whitespace as the reader skips it between values.
-bool isNumberSpace(char c);
+constexpr bool isNumberSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // True for the bytes that may stand right after a number: whitespace, a sign
 // or a point.

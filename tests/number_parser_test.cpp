@@ -88,6 +88,52 @@ TEST(NumberParser, EndsWhereTheNotationEndsAndOnlyBeforeASpaceASignOrAPoint) {
     }
 }
 
+// The quick path reads a number with room after it eight bytes at a time.
+// Every mix of sign, integer digits, point and fraction digits around the
+// lengths where that changes (runs of 7, 8 and more digits), with each kind
+// of byte after it, must end where the scanner ends it and give strtod's
+// value, or leave the number to the scanner.
+TEST(NumberParser, QuickPathWithRoomAfterTheNumberAgreesWithTheScanner) {
+    const char* const signs[] = {"", "-", "+"};
+    const char followers[] = {' ', '\n', '\r', '-', '+', '.', ',', 'e', 'x', '\xa3', '0' - 1, '9' + 1, '\0'};
+    const std::string digitPool = "90817263544536271809";
+    const std::string padding(24, ' ');
+    for (const char* sign : signs) {
+        for (std::size_t integer = 0; integer <= 10; ++integer) {
+            for (int fraction = -1; fraction <= 10; ++fraction) {  // -1: no point
+                std::string number(sign);
+                number.append(digitPool, 0, integer);
+                if (fraction >= 0) {
+                    number += '.';
+                    number.append(digitPool, integer, static_cast<std::size_t>(fraction));
+                }
+                for (const char follower : followers) {
+                    std::string text = number;
+                    text += follower;
+                    text += padding;
+                    const Outcome scanned = scanInPieces(text, text.size());
+                    double value = 42.0;
+                    std::size_t length = 0;
+                    const bool quick = readBufferedNumber(text.data(), text.data() + text.size(), value, length);
+                    std::string shown = '"' + number;
+                    shown += "\" followed by " + std::to_string(static_cast<unsigned char>(follower));
+                    // Up to 15 digits and a space after them is the common case, which
+                    // the quick path must take itself.
+                    const std::size_t digits = integer + (fraction > 0 ? static_cast<std::size_t>(fraction) : 0);
+                    if (scanned.valid && follower == ' ' && digits <= 15) {
+                        EXPECT_TRUE(quick) << shown;
+                    }
+                    if (!quick) continue;
+                    EXPECT_TRUE(scanned.valid) << shown;
+                    EXPECT_EQ(length, scanned.taken) << shown;
+                    EXPECT_TRUE(sameBits(value, scanned.value)) << shown;
+                    EXPECT_TRUE(sameBits(value, std::strtod(number.c_str(), nullptr))) << shown;
+                }
+            }
+        }
+    }
+}
+
 // --- Exact decimal forms of numbers that lie on rounding boundaries -----
 
 // A non-negative integer as decimal digits, most significant first.

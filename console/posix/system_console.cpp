@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +101,26 @@ bool isDumbTerminal() {
 
 bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
 
+bool inputFile(void*, std::uint64_t& size, std::uint64_t& position) {
+    struct stat status {};
+    if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return false;
+    const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (at < 0) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    position = static_cast<std::uint64_t>(at);
+    return true;
+}
+
+std::size_t readInputAt(void*, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = pread(STDIN_FILENO, buffer, capacity, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
+    }
+}
+
+bool seekInput(void*, std::uint64_t offset) { return lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) >= 0; }
+
 // The terminal's encoding, from the locale's codeset: GBK and GB18030
 // terminals take the texts as they are, and so do GB2312 ones (plain
 // "zh_CN"), since every character of the texts is in GB2312 with the same
@@ -138,5 +159,8 @@ Console systemConsole() {
     console.clearScreen = clearScreen;
     console.waitForKey = waitForKey;
     console.availableMemory = memoryLeft;
+    console.inputFile = inputFile;
+    console.readInputAt = readInputAt;
+    console.seekInput = seekInput;
     return console;
 }

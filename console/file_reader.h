@@ -1,0 +1,29 @@
+#pragma once
+
+#include "input_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Reading the equations of a system that standard input holds as a regular
+// file on several processors at once. The rest of the file (from the first
+// byte the reader has not used) is cut into chunks at whitespace; the team
+// counts the valid numbers of every chunk, the counts give each chunk the
+// index of its first number, and the team converts every number into its
+// place. Only the equations whose numbers are all valid are kept: the first
+// invalid or missing number, and so what the dialogue says about it, is left
+// for readNumber to find, exactly where it would have found it.
+
+// Reads ahead into rows (n rows of n+1 numbers) every equation, from the
+// first, whose numbers the file holds and are all valid, and returns how
+// many that is. The reader is then just after the last number of the last
+// of them, as readNumber would have left it. Returns 0, leaving the reader
+// as it was, when standard input is not a regular file, when the rest of it
+// is too short to be worth the threads, when memory is short or when the
+// text cannot be cut soundly (a number far longer than a chunk).
+std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n);
+
+// Makes the chunks this many bytes (and reads ahead however short the file
+// is), so that tests can put many chunk boundaries into a small file; 0
+// goes back to the usual chunks and the usual threshold.
+void forceReadAheadChunk(std::size_t bytes);
