@@ -451,6 +451,62 @@ TEST(LongInput, ACountThatNeverEndsIsRefusedAsTooLarge) {
     EXPECT_EQ(result.output, toGbk(start + "\n未知数个数太大，内存不足\n"));
 }
 
+// A system large enough to be read ahead in parallel from a regular file:
+// the same bytes out as when it comes through a pipe, read number by
+// number, valid or with an invalid number late in the file, and no more
+// memory than the matrix, a few MiB and a MiB for each reading thread.
+TEST(FileInput, ALargeSystemFromAFileGivesThePipesBytesInBoundedMemory) {
+    constexpr int n = 800;
+    std::string valid = std::to_string(n) + "\n";
+    std::uint64_t state = 12345;
+    for (int r = 0; r < n; ++r) {
+        for (int k = 0; k <= n; ++k) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const auto value = static_cast<int>((state >> 33) % 2000001) - 1000000;
+            char number[32];
+            std::snprintf(number, sizeof number, "%s%d.%03d", value < 0 ? "-" : "", std::abs(value) / 1000, std::abs(value) % 1000);
+            valid += number;
+            valid += k == n ? "\n" : (k % 7 == 0 ? "\t" : " ");
+        }
+    }
+    std::string broken = valid;
+    broken[broken.size() - 100] = ',';
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const long matrixKilobytes = static_cast<long>(n) * (n + 1) * 8 / 1024;
+    const long boundKilobytes = matrixKilobytes * 11 / 10 + (16 << 10) + (processors << 10);
+    for (const std::string* text : {&valid, &broken}) {
+        const InputFile input(*text);
+        const Result fromFile = runOnFile(input);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            close(pipeFds[0]);
+            std::size_t done = 0;
+            while (done < text->size()) {
+                const ssize_t written = write(pipeFds[1], text->data() + done, std::min<std::size_t>(4096, text->size() - done));
+                if (written <= 0) _exit(1);
+                done += static_cast<std::size_t>(written);
+            }
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        Options options;
+        options.inputFd = pipeFds[0];
+        const Result fromPipe = run(options);
+        waitpid(writer, nullptr, 0);
+        EXPECT_TRUE(exitedWithZero(fromFile)) << fromFile.status;
+        EXPECT_TRUE(exitedWithZero(fromPipe)) << fromPipe.status;
+        EXPECT_GT(fromFile.output.size(), std::size_t{1000});
+        EXPECT_TRUE(fromFile.output == fromPipe.output) << "the file gave " << fromFile.output.size() << " bytes, the pipe "
+                                                        << fromPipe.output.size();
+        if (!sanitized()) {
+            EXPECT_LT(fromFile.peakKilobytes, boundKilobytes);
+        }
+    }
+}
+
 // One line of 100 MB without a line feed. The reader keeps one chunk of the
 // input in memory, so the peak stays far below the line.
 TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {

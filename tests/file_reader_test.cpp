@@ -110,6 +110,10 @@ TEST(FileReader, NumbersLongerThanAChunkGiveTheStreamsOutput) {
     expectSameOutput("2\n1 0 " + digits + "\n0 1 0." + zeros + "5\n", "long numbers");
     expectSameOutput("2\n1 0 1\n0 1 " + digits, "a long number at the end of the file");
     expectSameOutput("2\n1 0 1\n0 1 2 " + digits + "x", "a long invalid number after the last");
+    // Where the read-ahead stops, the next number may follow the last one
+    // read with only its sign between them: the sign must not be lost.
+    expectSameOutput("2\n1 0 1-" + digits + " 1 5\n", "a long number glued by its sign to the equation before");
+    expectSameOutput("3\n1 0 0 1 0 1 0 2-" + digits + " 0 1 3\n", "the same after two equations");
 }
 
 // The read-ahead really reads: a valid system comes back whole, with the
