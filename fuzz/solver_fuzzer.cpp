@@ -46,8 +46,8 @@ void fail(const char* what, std::int32_t r, std::int32_t c, double literal, doub
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const KernelSet sets[] = {KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
-    if (!useKernelSet(sets[(data[0] / largest) % 4])) useKernelSet(KernelSet::Portable);
+    const KernelSet sets[] = {KernelSet::Portable, KernelSet::Vector, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
+    if (!useKernelSet(sets[(data[0] / largest) % 5])) useKernelSet(KernelSet::Portable);
     const std::int32_t n = 1 + data[0] % largest;
     ++data;
     --size;

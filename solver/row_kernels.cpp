@@ -8,20 +8,27 @@
 #include "row_kernels_x86.h"
 #endif
 
-// The table of kernel sets and the choice among them. The portable set is
-// the loops of row_kernel_loops.h on plain doubles; the processor-specific
-// sets live in their own files, compiled only for their processors.
+// The table of kernel sets and the choice among them. The portable sets are
+// the loops of row_kernel_loops.h on plain doubles and on the compiler's
+// vector types, built for every target and chosen at build time where no
+// processor-specific set exists; those live in their own files, compiled
+// only for their processors and chosen at run time.
 
 namespace {
 
 NALVEX_DEFINE_KERNELS(portable, , double)
 
+// GCC's and Clang's vector types divide and subtract lane by lane with the
+// target's own instructions (NEON on ARM64, SSE2 on x86-64), each lane's
+// result the scalar one bit for bit.
+using DoublePair = double __attribute__((vector_size(16)));
+NALVEX_DEFINE_KERNELS(vector, , DoublePair)
+
 const RowKernels* kernelsOf(KernelSet set) {
 #ifdef NALVEX_X86_KERNELS
     if (const RowKernels* kernels = x86Kernels(set)) return kernels;
 #endif
-    (void)set;
-    return &portableKernels;
+    return set == KernelSet::Vector ? &vectorKernels : &portableKernels;
 }
 
 bool chosen = false;
@@ -39,7 +46,7 @@ bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last)
 }
 
 bool kernelSetAvailable(KernelSet set) {
-    if (set == KernelSet::Portable) return true;
+    if (set == KernelSet::Portable || set == KernelSet::Vector) return true;
 #ifdef NALVEX_X86_KERNELS
     return x86KernelSetAvailable(set);
 #else
@@ -51,7 +58,7 @@ KernelSet bestKernelSet() {
     if (kernelSetAvailable(KernelSet::Avx2Fma)) return KernelSet::Avx2Fma;
     if (kernelSetAvailable(KernelSet::Avx2)) return KernelSet::Avx2;
     if (kernelSetAvailable(KernelSet::Sse2)) return KernelSet::Sse2;
-    return KernelSet::Portable;
+    return KernelSet::Vector;
 }
 
 bool useKernelSet(KernelSet set) {
@@ -72,6 +79,8 @@ const char* kernelSetName(KernelSet set) {
     switch (set) {
         case KernelSet::Portable:
             return "Portable";
+        case KernelSet::Vector:
+            return "Vector";
         case KernelSet::Sse2:
             return "Sse2";
         case KernelSet::Avx2:

@@ -41,6 +41,9 @@ struct RowKernels {
 
 enum class KernelSet {
     Portable,  // plain scalar loops: any processor, any compiler
+    Vector,    // two doubles at a time in the compiler's own vector types,
+               // for any processor (NEON on ARM64): the best set where there
+               // is no set of the processor's own
     Sse2,      // two doubles at a time: every x86-64 processor
     Avx2,      // four doubles at a time, where the processor has it
     Avx2Fma,   // four at a time, most divisions by a constant divisor made of a

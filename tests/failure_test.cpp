@@ -115,6 +115,17 @@ bool sanitized() {
 #endif
 }
 
+// Under an emulator (the ARM64 build under qemu) a run's peak resident size
+// is the emulator's as well as the program's, so only a native run's peak
+// can be held to the program's bounds.
+bool emulated() {
+#ifdef NALVEX_EMULATOR
+    return true;
+#else
+    return false;
+#endif
+}
+
 #ifdef NALVEX_SANITIZED
 // A forked child's peak resident size starts from the test's own at the
 // fork; the sanitizer's allocator keeps freed blocks resident in quarantine
@@ -392,7 +403,9 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
         const Result result = runOnFile(input);
         EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
         EXPECT_EQ(result.output, c.output) << c.name;
-        EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
+        if (!emulated()) {
+            EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
+        }
     }
 }
 
@@ -501,7 +514,7 @@ TEST(FileInput, ALargeSystemFromAFileGivesThePipesBytesInBoundedMemory) {
         EXPECT_GT(fromFile.output.size(), std::size_t{1000});
         EXPECT_TRUE(fromFile.output == fromPipe.output) << "the file gave " << fromFile.output.size() << " bytes, the pipe "
                                                         << fromPipe.output.size();
-        if (!sanitized()) {
+        if (!sanitized() && !emulated()) {
             EXPECT_LT(fromFile.peakKilobytes, boundKilobytes);
         }
     }
@@ -551,7 +564,9 @@ TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
         const Result result = runOnFile(input);
         EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
         EXPECT_EQ(result.output, c.output) << c.name;
-        EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
+        if (!emulated()) {
+            EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
+        }
     }
 }
 

@@ -318,6 +318,8 @@ const char* nameOf(KernelSet set) {
     switch (set) {
         case KernelSet::Portable:
             return "Portable";
+        case KernelSet::Vector:
+            return "Vector";
         case KernelSet::Sse2:
             return "Sse2";
         case KernelSet::Avx2:
@@ -490,7 +492,7 @@ namespace {
 // Every kernel set on the caller's thread alone, and the widest with teams
 // of 2, 3 and 8 members (more than the rows of the smallest systems).
 INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver,
-                         testing::Values(Setup{KernelSet::Portable, 1}, Setup{KernelSet::Sse2, 1}, Setup{KernelSet::Avx2, 1},
+                         testing::Values(Setup{KernelSet::Portable, 1}, Setup{KernelSet::Vector, 1}, Setup{KernelSet::Sse2, 1}, Setup{KernelSet::Avx2, 1},
                                          Setup{KernelSet::Avx2Fma, 1}, Setup{KernelSet::Avx2Fma, 2},
                                          Setup{KernelSet::Avx2Fma, 3}, Setup{KernelSet::Avx2Fma, 8}),
                          [](const testing::TestParamInfo<Setup>& info) {

@@ -529,7 +529,7 @@ TEST(RowKernelChoice, TheBestSetIsAvailableAndUnavailableSetsAreRefused) {
     EXPECT_TRUE(kernelSetAvailable(best));
     EXPECT_TRUE(kernelSetAvailable(KernelSet::Portable));
     // The best set is the last available one in the order of preference.
-    const KernelSet preference[] = {KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
+    const KernelSet preference[] = {KernelSet::Portable, KernelSet::Vector, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
     KernelSet expected = KernelSet::Portable;
     for (const KernelSet set : preference) {
         if (kernelSetAvailable(set)) expected = set;
@@ -567,7 +567,7 @@ TEST(RowKernelChoice, ClearOfTinyValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, RowKernelsTest,
-                         ::testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma),
+                         ::testing::Values(KernelSet::Portable, KernelSet::Vector, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma),
                          [](const ::testing::TestParamInfo<KernelSet>& info) {
                              return std::string(kernelSetName(info.param));
                          });

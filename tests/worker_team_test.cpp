@@ -72,7 +72,9 @@ TEST(WorkerTeam, SmallTasksStayWithTheCaller) {
     stopTeam(team);
 }
 
-#if !defined(_WIN32) && !defined(NALVEX_EMULATED)
+// (Not under AddressSanitizer, whose own reservations an address-space limit
+// breaks, nor under an emulator.)
+#if !defined(_WIN32) && !defined(NALVEX_EMULATED) && !defined(__SANITIZE_ADDRESS__)
 // Run alone in a process of its own (see the test below): under an
 // address-space limit just above what the process uses, no thread stack can
 // be had, so the team must shrink to the caller, and the work must still be
