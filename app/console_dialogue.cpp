@@ -1,25 +1,12 @@
 #include "console_dialogue.h"
 
 #include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "fast_back_substitution.h"
-#include "fast_forward_elimination.h"
-#include "forward_elimination.h"
 #include "input_reader.h"
 #include "messages.h"
 #include "output_writer.h"
+#include "solve.h"
 
 namespace {
-
-#ifdef NALVEX_LITERAL_SOLVER
-// Only the benchmarks build the program so, to time whole runs of the
-// literal solver against the fast one.
-SolveStatus eliminate(AugmentedMatrix& matrix) { return forwardEliminate(matrix); }
-SolveStatus substitute(AugmentedMatrix& matrix) { return backSubstitute(matrix); }
-#else
-SolveStatus eliminate(AugmentedMatrix& matrix) { return fastForwardEliminate(matrix); }
-SolveStatus substitute(AugmentedMatrix& matrix) { return fastBackSubstitute(matrix); }
-#endif
 
 struct Dialogue {
     Console& console;
@@ -110,10 +97,11 @@ std::int32_t solveSystem(Dialogue& d) {
         return finish(d);
     }
     if (readEquations(d, matrix)) {
-        if (eliminate(matrix) == SolveStatus::NoSolution) {
+        const SolveStatus outcome = solve(matrix);
+        if (outcome == SolveStatus::NoSolution) {
             clearScreen(d);
             say(d, Message::noSolution);
-        } else if (substitute(matrix) == SolveStatus::ZeroLastPivot) {
+        } else if (outcome == SolveStatus::ZeroLastPivot) {
             clearScreen(d);
             say(d, Message::zeroLastPivot);
         } else {
