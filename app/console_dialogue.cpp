@@ -20,13 +20,13 @@ void say(Dialogue& d, Message message) { writeText(d.out, text(d, message)); }
 
 void clearScreen(Dialogue& d) {
     flushOutput(d.out);
-    d.console.clearScreen(d.console.state);
+    consoleClear(d.console);
 }
 
 // Every path ends here: all output delivered, one key, status 0.
 std::int32_t finish(Dialogue& d) {
     flushOutput(d.out);
-    d.console.waitForKey(d.console.state);
+    consoleWaitForKey(d.console);
     return 0;
 }
 
@@ -69,9 +69,9 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
 // allocated: the system would grant the block and then, as the numbers fill
 // it page by page, run out and end this or another process. When the
 // console cannot tell, the allocator alone decides.
-bool fitsInMemory(const Dialogue& d, std::int32_t n) {
+bool fitsInMemory(Dialogue& d, std::int32_t n) {
     std::uint64_t available = 0;
-    if (d.console.availableMemory == nullptr || !d.console.availableMemory(d.console.state, available)) return true;
+    if (!consoleAvailableMemory(d.console, available)) return true;
     const std::size_t bytes = matrixBytes(n);
     return bytes != 0 && bytes <= available;
 }

@@ -32,5 +32,19 @@ struct Console {
     bool (*availableMemory)(void* state, std::uint64_t& bytes) = nullptr;
 };
 
+// The operations of the table, called on the console they belong to.
+inline std::size_t consoleRead(Console& console, char* buffer, std::size_t capacity) {
+    return console.readInput(console.state, buffer, capacity);
+}
+inline void consoleWrite(Console& console, const char* bytes, std::size_t size) {
+    console.writeOutput(console.state, bytes, size);
+}
+inline void consoleClear(Console& console) { console.clearScreen(console.state); }
+inline void consoleWaitForKey(Console& console) { console.waitForKey(console.state); }
+// False also when the console has no such operation.
+inline bool consoleAvailableMemory(Console& console, std::uint64_t& bytes) {
+    return console.availableMemory != nullptr && console.availableMemory(console.state, bytes);
+}
+
 // The console of this process.
 Console systemConsole();

@@ -17,7 +17,7 @@ bool fill(InputReader& in) {
     in.begin = in.end = 0;
     if (in.ended) return false;
     flushOutput(*in.output);
-    const std::size_t got = in.console->readInput(in.console->state, in.buffer, InputReader::chunkSize);
+    const std::size_t got = consoleRead(*in.console, in.buffer, InputReader::chunkSize);
     if (got == 0) {
         in.ended = true;
         return false;

@@ -22,7 +22,7 @@ void closeOutput(OutputWriter& out) {
 
 void flushOutput(OutputWriter& out) {
     if (out.size == 0) return;
-    out.console->writeOutput(out.console->state, out.buffer, out.size);
+    consoleWrite(*out.console, out.buffer, out.size);
     out.size = 0;
 }
 
@@ -30,7 +30,7 @@ void writeBytes(OutputWriter& out, const char* bytes, std::size_t size) {
     if (size == 0) return;
     if (size > out.capacity - out.size) flushOutput(out);
     if (size > out.capacity) {
-        out.console->writeOutput(out.console->state, bytes, size);
+        consoleWrite(*out.console, bytes, size);
         return;
     }
     std::memcpy(out.buffer + out.size, bytes, size);

@@ -1,9 +1,10 @@
 // The whole dialogue, in process, with arbitrary bytes as its standard input.
 //
-// Every input is run three times: handed over in one read, one line per read
-// (as a terminal does), and one byte per read. The three outputs must be the
-// same, since how the input arrives must not change what the program says.
-// Each run must end with exactly one key wait, after all output, and status 0.
+// Every input is run three times on the tests' in-memory console: handed
+// over in one read, one line per read (as a terminal does), and one byte per
+// read. The three outputs must be the same, since how the input arrives must
+// not change what the program says. Each run must end with exactly one key
+// wait, after all output, and status 0.
 //
 // The program's calls to malloc and realloc are routed here by the linker
 // (--wrap). Blocks larger than largestBlock are refused, as on a machine with
@@ -16,6 +17,7 @@
 
 #include "console.h"
 #include "console_dialogue.h"
+#include "memory_console.h"
 #include "messages.h"
 
 #include <cstdint>
@@ -53,88 +55,29 @@ void* __wrap_realloc(void* block, std::size_t size) { return refuse(size) ? null
 
 namespace {
 
-enum class ReadMode { Whole, Lines, Bytes };
-
-struct FuzzConsole {
-    const char* input = nullptr;
-    std::size_t size = 0;
-    std::size_t position = 0;
-    ReadMode mode = ReadMode::Whole;
-    std::string output;
-    int keyWaits = 0;
-    int clears = 0;
-    bool actedAfterKey = false;
-};
-
-FuzzConsole& self(void* state) { return *static_cast<FuzzConsole*>(state); }
-
-void noteAction(FuzzConsole& console) {
-    if (console.keyWaits != 0) console.actedAfterKey = true;
-}
-
-std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    const std::size_t left = console.size - console.position;
-    std::size_t take = left < capacity ? left : capacity;
-    if (console.mode == ReadMode::Bytes && take > 1) take = 1;
-    if (console.mode == ReadMode::Lines) {
-        const void* lineFeed = std::memchr(console.input + console.position, '\n', take);
-        if (lineFeed != nullptr) take = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - (console.input + console.position)) + 1;
-    }
-    std::memcpy(buffer, console.input + console.position, take);
-    console.position += take;
-    return take;
-}
-
-void writeOutput(void* state, const char* bytes, std::size_t size) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    console.output.append(bytes, size);
-}
-
-void clearScreen(void* state) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    ++console.clears;
-    console.output += "[clear]";
-}
-
-void waitForKey(void* state) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    ++console.keyWaits;
-    console.output += "[key]";
-}
-
-void require(bool condition, const char* what, const FuzzConsole& console) {
+void require(bool condition, const char* what, const MemoryConsole& memory) {
     if (condition) return;
-    std::fprintf(stderr, "dialogue: %s (read mode %d)\noutput so far: %.2000s\n", what, static_cast<int>(console.mode),
-                 console.output.c_str());
+    std::fprintf(stderr, "dialogue: %s (read mode %d)\noutput so far: %.2000s\n", what, static_cast<int>(memory.mode),
+                 memory.output.c_str());
     std::abort();
 }
 
 std::string run(const char* input, std::size_t size, ReadMode mode, long failAt) {
-    FuzzConsole memory;
-    memory.input = input;
-    memory.size = size;
+    MemoryConsole memory;
+    memory.chunks = {std::string(input, size)};
     memory.mode = mode;
-    Console console;
-    console.state = &memory;
-    console.encoding = TextEncoding::Gbk;
-    console.readInput = readInput;
-    console.writeOutput = writeOutput;
-    console.clearScreen = clearScreen;
-    console.waitForKey = waitForKey;
+    // One read a byte would copy the output once for every byte.
+    memory.recordsOutputAtRead = false;
+    openMemoryConsole(memory, TextEncoding::Gbk);
 
     control = AllocationControl{true, 0, failAt};
-    const std::int32_t status = runDialogue(console);
+    const std::int32_t status = runDialogue(memory.console);
     control.active = false;
 
     require(control.count > 0, "the program's allocations do not pass through the harness", memory);
     require(status == 0, "exit status is not 0", memory);
     require(memory.keyWaits == 1, "not exactly one key wait", memory);
-    require(!memory.actedAfterKey, "console used after the key wait", memory);
+    require(memory.actionsAfterKey == 0, "console used after the key wait", memory);
     require(memory.clears <= 1, "screen cleared more than once", memory);
     const std::string banner = messageText(Message::banner, TextEncoding::Gbk);
     require(memory.output.compare(0, banner.size(), banner) == 0, "output does not start with the banner", memory);
@@ -151,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         size -= 2;
     }
     const char* input = reinterpret_cast<const char*>(data);
-    const std::string whole = run(input, size, ReadMode::Whole, -1);
+    const std::string whole = run(input, size, ReadMode::Chunks, -1);
     const std::string lines = run(input, size, ReadMode::Lines, -1);
     const std::string bytes = run(input, size, ReadMode::Bytes, -1);
     if (lines != whole || bytes != whole) {
@@ -165,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto endsWith = [](const std::string& text, const std::string& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
-    for (const ReadMode mode : {ReadMode::Whole, ReadMode::Lines, ReadMode::Bytes}) {
+    for (const ReadMode mode : {ReadMode::Chunks, ReadMode::Lines, ReadMode::Bytes}) {
         const std::string failed = run(input, size, mode, failAt);
         if (failed == whole || endsWith(failed, tooLarge)) continue;
         std::fprintf(stderr, "dialogue: a failed allocation changed the outcome\nwithout: %.2000s\nwith: %.2000s\n", whole.c_str(),

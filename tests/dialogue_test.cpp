@@ -119,6 +119,30 @@ TEST(DialogueIo, EveryPromptIsDeliveredBeforeTheReadThatAnswersIt) {
     EXPECT_EQ(memory.keyWaits, 1);
 }
 
+// However the input is cut into reads, the dialogue says the same.
+TEST(DialogueIo, OutputDoesNotDependOnHowTheInputArrives) {
+    const struct {
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"2\n1 1 3\n1 -1 1\n", twoByTwo},
+        {"1\n1.5.5\n", entered(1) + "[clear]计算结果" + line + row(0, "0.33") + "[key]"},
+        {"1\n1 1e", start + instructions(2) + prompt(1) + "\n第1个方程的第2个数字无效\n[key]"},
+        {"-0001", start + "\n未知数个数必须是正整数\n[key]"},
+    };
+    for (const auto& c : cases) {
+        for (const ReadMode mode : {ReadMode::Chunks, ReadMode::Lines, ReadMode::Bytes}) {
+            MemoryConsole memory;
+            memory.chunks = {c.input};
+            memory.mode = mode;
+            openMemoryConsole(memory, TextEncoding::Utf8);
+            EXPECT_EQ(runDialogue(memory.console), 0);
+            EXPECT_EQ(memory.output, c.output) << c.input << " in read mode " << static_cast<int>(mode);
+            EXPECT_EQ(memory.actionsAfterKey, 0) << c.input;
+        }
+    }
+}
+
 TEST(DialogueIo, InputTypedAheadIsNotWaitedForAndOutputIsNotWrittenPerPrompt) {
     std::string input = "20\n";
     for (int r = 0; r < 20; ++r) {

@@ -130,13 +130,13 @@ Console systemConsole() {
     std::signal(SIGXFSZ, SIG_IGN);
     posixConsole.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     posixConsole.dumbTerminal = posixConsole.outputIsTerminal && isDumbTerminal();
-    Console console;
-    console.state = &posixConsole;
-    console.encoding = posixConsole.outputIsTerminal ? terminalEncoding() : TextEncoding::Gbk;
-    console.readInput = readInput;
-    console.writeOutput = writeOutput;
-    console.clearScreen = clearScreen;
-    console.waitForKey = waitForKey;
-    console.availableMemory = memoryLeft;
-    return console;
+    return Console{
+        .state = &posixConsole,
+        .encoding = posixConsole.outputIsTerminal ? terminalEncoding() : TextEncoding::Gbk,
+        .readInput = readInput,
+        .writeOutput = writeOutput,
+        .clearScreen = clearScreen,
+        .waitForKey = waitForKey,
+        .availableMemory = memoryLeft,
+    };
 }
