@@ -1,6 +1,9 @@
 #include "messages.h"
 
-const MessageText messageTexts[messageCount] = {
+#include "output_writer.h"
+#include "text_format.h"
+
+constexpr MessageText messageTexts[messageCount] = {
     // banner
     {"Nalvex\xbd\xe2\xb7\xbd\xb3\xcc\xd7\xe9V2.0\xb2\xe2\xca\xd4\xb0\xe6\nhttps://nalvex.example/\n",
      "Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n"},
@@ -47,3 +50,15 @@ const MessageText messageTexts[messageCount] = {
     {"\xb5\xda%d\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\t|%.2f\t\n---------------------------\n",
      "第%d个未知数\t|%.2f\t\n---------------------------\n"},
 };
+
+// Every text, its arguments whatever they are, fits the output writer's
+// format buffer; the longest is the result row in UTF-8 with a 313-byte
+// value, some 370 bytes.
+constexpr bool everyTextFitsTheFormatBuffer() {
+    for (const MessageText& text : messageTexts) {
+        if (longestFormatted(text.gbk) >= OutputWriter::formatBufferSize) return false;
+        if (longestFormatted(text.utf8) >= OutputWriter::formatBufferSize) return false;
+    }
+    return true;
+}
+static_assert(everyTextFitsTheFormatBuffer());

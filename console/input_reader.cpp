@@ -1,13 +1,12 @@
 #include "input_reader.h"
 
+#include "decimal_digit.h"
 #include "number_parser.h"
 
 #include <cstdlib>
 #include <limits>
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the next chunk once every byte of the last one has been used. Every
 // read below takes its bytes as it goes (a number through its scanner), so

@@ -1,5 +1,7 @@
 #include "number_parser.h"
 
+#include "decimal_digit.h"
+
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -8,7 +10,6 @@ namespace {
 
 using Phase = NumberScanner::Phase;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSign(char c) { return c == '+' || c == '-'; }
 bool isExponentMark(char c) { return c == 'e' || c == 'E'; }
 

@@ -6,14 +6,17 @@
 // not change what the program says. Each run must end with exactly one key
 // wait, after all output, and status 0.
 //
-// The program's calls to malloc and realloc are routed here by the linker
-// (--wrap). Blocks larger than largestBlock are refused, as on a machine with
-// little memory, so that a huge count is answered without touching gigabytes.
-// An input that starts with the byte 0xFF followed by a byte k makes the
-// allocation with index k of every run fail as well; the rest is the input.
-// Such a run must either say what a run without the failure says (a rotation
-// does without its scratch row), or end with the refusal that belongs to the
-// block that failed: the reader's buffer or the matrix.
+// The program's calls to malloc, calloc and realloc are routed here by the
+// linker (--wrap). Blocks larger than largestBlock are refused, as on a
+// machine with little memory, so that a huge count is answered without
+// touching gigabytes. An input that starts with the byte 0xFF followed by a
+// byte k makes the allocation with index k of every run fail as well; the
+// rest is the input. In a run that solves, the blocks are the output buffer,
+// the reader's buffer, the matrix, then the solver's sign bits and row
+// states. Such a run must either say what a run without the failure says
+// (the writer goes on unbuffered, the solver without its bits), or end with
+// the refusal that belongs to the block that failed: the reader's buffer or
+// the matrix.
 
 #include "console.h"
 #include "console_dialogue.h"
@@ -48,8 +51,13 @@ bool refuse(std::size_t size) {
 
 extern "C" {
 void* __real_malloc(std::size_t size);
+void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* block, std::size_t size);
 void* __wrap_malloc(std::size_t size) { return refuse(size) ? nullptr : __real_malloc(size); }
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+    const std::size_t bytes = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
+    return refuse(bytes) ? nullptr : __real_calloc(count, size);
+}
 void* __wrap_realloc(void* block, std::size_t size) { return refuse(size) ? nullptr : __real_realloc(block, size); }
 }
 

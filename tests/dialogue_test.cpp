@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -180,9 +181,16 @@ TEST(DialogueIo, ACountIsRefusedWithoutReadingTheRestOfItsDigits) {
 }
 
 TEST(DialogueIo, LongFixedPointValuesArePrintedWhole) {
-    char expected[400];
-    std::snprintf(expected, sizeof expected, "%.2f", 1e300);
-    EXPECT_EQ(runDialogueOn({"1\n1 1e300\n"}), entered(1) + "[clear]计算结果" + line + row(0, expected) + "[key]");
+    // The last is the longest value there is: the largest double, negative.
+    for (const double value : {1e300, -std::numeric_limits<double>::max()}) {
+        char number[400];
+        std::snprintf(number, sizeof number, "%.17g", value);
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.2f", value);
+        EXPECT_EQ(runDialogueOn({std::string("1\n1 ") + number + "\n"}),
+                  entered(1) + "[clear]计算结果" + line + row(0, expected) + "[key]")
+            << number;
+    }
 }
 
 TEST(DialogueIo, RedirectedOutputIsGbk) {

@@ -213,6 +213,16 @@ Directives directivesOf(const char* text) {
     return directives;
 }
 
+// The bound the output writer's buffer is sized by is the longest text the
+// extremes give, and no shorter.
+TEST(TextFormat, LongestFormattedIsTheLengthOfTheExtremes) {
+    const double largest = std::numeric_limits<double>::max();
+    EXPECT_EQ(format("%d", INT_MIN).size(), longestFormatted("%d"));
+    EXPECT_EQ(format("%.2f", -largest).size(), longestFormatted("%.2f"));
+    EXPECT_EQ(format("x%d|%.2f%%y", INT_MIN, -largest).size() + 1, longestFormatted("x%d|%.2f%%y"));
+    EXPECT_EQ(longestFormatted("no directive"), std::strlen("no directive"));
+}
+
 TEST(Messages, UseOnlyTheDirectivesTheFormatterKnows) {
     for (int i = 0; i < messageCount; ++i) {
         const MessageText& text = messageTexts[i];
