@@ -1,10 +1,10 @@
-#include "console_dialogue.h"
+#include "app/console_dialogue.h"
 
-#include "augmented_matrix.h"
-#include "input_reader.h"
-#include "messages.h"
-#include "output_writer.h"
-#include "solve.h"
+#include "app/messages.h"
+#include "console/input_reader.h"
+#include "console/output_writer.h"
+#include "solver/augmented_matrix.h"
+#include "solver/solve.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ std::int32_t finish(Dialogue& d) {
 void showResults(Dialogue& d, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
     clearScreen(d);
-    say(d, Message::resultHeading);
-    say(d, Message::separator);
-    for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::resultRow), j, element(matrix, j, n));
+    say(d, Message::ResultHeading);
+    say(d, Message::Separator);
+    for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::ResultRow), j, element(matrix, j, n));
 }
 
 // Reads the n+1 numbers of every equation into the matrix. False, with the
@@ -44,23 +44,23 @@ void showResults(Dialogue& d, AugmentedMatrix& matrix) {
 bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
-    writeFormatted(d.out, text(d, Message::instructions), n + 1);
+    writeFormatted(d.out, text(d, Message::Instructions), n + 1);
     for (std::int32_t r = 0; r < n; ++r) {
-        writeFormatted(d.out, text(d, Message::equationPrompt), r + 1);
+        writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
         for (std::int32_t k = 0; k <= n; ++k) {
             double value = 0.0;
             const NumberStatus status = readNumber(d.in, value);
             if (status == NumberStatus::Invalid) {
-                writeFormatted(d.out, text(d, Message::invalidNumber), r + 1, k + 1);
+                writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, k + 1);
                 return false;
             }
             if (status == NumberStatus::Ended) {
-                writeFormatted(d.out, text(d, Message::incompleteInput), r + 1);
+                writeFormatted(d.out, text(d, Message::IncompleteInput), r + 1);
                 return false;
             }
             element(matrix, r, k) = value;
         }
-        say(d, Message::afterEquation);
+        say(d, Message::AfterEquation);
     }
     return true;
 }
@@ -76,34 +76,36 @@ bool fitsInMemory(Dialogue& d, std::int32_t n) {
     return bytes != 0 && bytes <= available;
 }
 
-std::int32_t solveSystem(Dialogue& d) {
-    say(d, Message::countPrompt);
+// The session from the count prompt to the last screen: the count, the
+// equations, the solve and the outcome, each refusal ending it early.
+std::int32_t runSession(Dialogue& d) {
+    say(d, Message::CountPrompt);
     const CountRead count = readCount(d.in);
     if (count.status == CountStatus::Negative) {
-        say(d, Message::negativeCount);
+        say(d, Message::NegativeCount);
         return finish(d);
     }
     if (count.status == CountStatus::TooLarge) {
-        say(d, Message::countTooLarge);
+        say(d, Message::CountTooLarge);
         return finish(d);
     }
     if (count.value == 0) {
-        say(d, Message::zeroCount);
+        say(d, Message::ZeroCount);
         return finish(d);
     }
     AugmentedMatrix matrix;
     if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
-        say(d, Message::countTooLarge);
+        say(d, Message::CountTooLarge);
         return finish(d);
     }
     if (readEquations(d, matrix)) {
         const SolveStatus outcome = solve(matrix);
         if (outcome == SolveStatus::NoSolution) {
             clearScreen(d);
-            say(d, Message::noSolution);
+            say(d, Message::NoSolution);
         } else if (outcome == SolveStatus::ZeroLastPivot) {
             clearScreen(d);
-            say(d, Message::zeroLastPivot);
+            say(d, Message::ZeroLastPivot);
         } else {
             showResults(d, matrix);
         }
@@ -117,15 +119,15 @@ std::int32_t solveSystem(Dialogue& d) {
 
 std::int32_t runDialogue(Console& console) {
     OutputWriter out;
-    initOutput(out, console);
+    openOutput(out, console);
     InputReader in;
     Dialogue d{console, out, in};
-    say(d, Message::banner);
+    say(d, Message::Banner);
     std::int32_t status = 0;
     if (openReader(in, console, out)) {
-        status = solveSystem(d);
+        status = runSession(d);
     } else {
-        say(d, Message::countTooLarge);
+        say(d, Message::CountTooLarge);
         status = finish(d);
     }
     closeReader(in);

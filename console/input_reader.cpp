@@ -1,7 +1,7 @@
-#include "input_reader.h"
+#include "console/input_reader.h"
 
-#include "decimal_digit.h"
-#include "number_parser.h"
+#include "console/decimal_digit.h"
+#include "console/number_parser.h"
 
 #include <cstdlib>
 #include <limits>

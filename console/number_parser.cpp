@@ -1,6 +1,6 @@
-#include "number_parser.h"
+#include "console/number_parser.h"
 
-#include "decimal_digit.h"
+#include "console/decimal_digit.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "output_writer.h"
+#include "console/output_writer.h"
 
-#include "text_format.h"
+#include "console/text_format.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
-void initOutput(OutputWriter& out, Console& console) {
+void openOutput(OutputWriter& out, Console& console) {
     out = OutputWriter{};
     out.console = &console;
     out.buffer = static_cast<char*>(std::malloc(OutputWriter::bufferSize));

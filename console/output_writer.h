@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console.h"
+#include "console/console.h"
 
 #include <cstddef>
 
@@ -21,7 +21,7 @@ struct OutputWriter {
 
 // Obtains the buffer. Without memory for it the writer still works, handing
 // every text to the console as it comes.
-void initOutput(OutputWriter& out, Console& console);
+void openOutput(OutputWriter& out, Console& console);
 // Delivers what is pending and releases the buffer.
 void closeOutput(OutputWriter& out);
 void writeText(OutputWriter& out, const char* text);

@@ -18,10 +18,10 @@
 // the refusal that belongs to the block that failed: the reader's buffer or
 // the matrix.
 
-#include "console.h"
-#include "console_dialogue.h"
-#include "memory_console.h"
-#include "messages.h"
+#include "app/console_dialogue.h"
+#include "app/messages.h"
+#include "console/console.h"
+#include "tests/memory_console.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -87,7 +87,7 @@ std::string run(const char* input, std::size_t size, ReadMode mode, long failAt)
     require(memory.keyWaits == 1, "not exactly one key wait", memory);
     require(memory.actionsAfterKey == 0, "console used after the key wait", memory);
     require(memory.clears <= 1, "screen cleared more than once", memory);
-    const std::string banner = messageText(Message::banner, TextEncoding::Gbk);
+    const std::string banner = messageText(Message::Banner, TextEncoding::Gbk);
     require(memory.output.compare(0, banner.size(), banner) == 0, "output does not start with the banner", memory);
     return memory.output;
 }
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (failAt < 0) return 0;
     // Each read mode is judged on its own.
-    const std::string tooLarge = std::string(messageText(Message::countTooLarge, TextEncoding::Gbk)) + "[key]";
+    const std::string tooLarge = std::string(messageText(Message::CountTooLarge, TextEncoding::Gbk)) + "[key]";
     const auto endsWith = [](const std::string& text, const std::string& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     };

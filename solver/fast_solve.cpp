@@ -1,7 +1,7 @@
-#include "solve.h"
+#include "solver/solve.h"
 
-#include "fast_back_substitution.h"
-#include "fast_forward_elimination.h"
+#include "solver/fast_back_substitution.h"
+#include "solver/fast_forward_elimination.h"
 
 SolveStatus solve(AugmentedMatrix& matrix) {
     const SolveStatus forward = fastForwardEliminate(matrix);

@@ -1,7 +1,7 @@
-#include "solve.h"
+#include "solver/solve.h"
 
-#include "back_substitution.h"
-#include "forward_elimination.h"
+#include "solver/back_substitution.h"
+#include "solver/forward_elimination.h"
 
 SolveStatus solve(AugmentedMatrix& matrix) {
     const SolveStatus forward = forwardEliminate(matrix);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "augmented_matrix.h"
-#include "solve_status.h"
+#include "solver/augmented_matrix.h"
+#include "solver/solve_status.h"
 
 // Solves the system in place: forward elimination, then, unless it found no
 // solution, back substitution. Returns NoSolution or ZeroLastPivot from the

@@ -4,14 +4,14 @@
 // answer in words, or say exactly what it says with memory, whichever of
 // its blocks is refused.
 
-#include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "console_dialogue.h"
-#include "forward_elimination.h"
-#include "input_reader.h"
-#include "memory_console.h"
-#include "output_writer.h"
-#include "refused_allocations.h"
+#include "app/console_dialogue.h"
+#include "console/input_reader.h"
+#include "console/output_writer.h"
+#include "solver/augmented_matrix.h"
+#include "solver/back_substitution.h"
+#include "solver/forward_elimination.h"
+#include "tests/memory_console.h"
+#include "tests/refused_allocations.h"
 
 #include <gtest/gtest.h>
 

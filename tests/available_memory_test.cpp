@@ -3,9 +3,9 @@
 // and on Linux the amount itself, read from fixture trees of the files the
 // kernel provides.
 
-#include "augmented_matrix.h"
-#include "console_dialogue.h"
-#include "memory_console.h"
+#include "app/console_dialogue.h"
+#include "solver/augmented_matrix.h"
+#include "tests/memory_console.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "posix/memory_files.h"
+#include "console/posix/memory_files.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "console_dialogue.h"
-#include "memory_console.h"
-#include "messages.h"
+#include "app/console_dialogue.h"
+#include "app/messages.h"
+#include "tests/memory_console.h"
 
 #include <gtest/gtest.h>
 
@@ -195,8 +195,8 @@ TEST(DialogueIo, LongFixedPointValuesArePrintedWhole) {
 
 TEST(DialogueIo, RedirectedOutputIsGbk) {
     const std::string output = runDialogueOn({"1\n0 5\n"}, TextEncoding::Gbk);
-    const std::string gbk = std::string(messageText(Message::banner, TextEncoding::Gbk)) +
-                            messageText(Message::countPrompt, TextEncoding::Gbk) +
+    const std::string gbk = std::string(messageText(Message::Banner, TextEncoding::Gbk)) +
+                            messageText(Message::CountPrompt, TextEncoding::Gbk) +
                             "\n\xca\xe4\xc8\xeb\xb8\xf7\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\xb5\xc4\xcf\xb5\xca\xfd\xba\xcd"
                             "\xcb\xe3\xca\xbd\xbd\xe1\xb9\xfb\xa3\xac\xc3\xbf\xb8\xf6\xcb\xe3\xca\xbd\xb9\xb2\xd0\xe8"
                             "\xca\xe4\xc8\xeb"

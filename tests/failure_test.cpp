@@ -4,8 +4,8 @@
 // child starts a new session), so the closing key wait returns at once; each
 // run must still say what it has to say, byte for byte, and exit with 0.
 
-#include "gbk.h"
-#include "program_under_test.h"
+#include "tests/gbk.h"
+#include "tests/program_under_test.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // cut into reads: in one read (a file), in buffer-sized reads, in reads of an
 // odd size that end anywhere inside a number, or a byte at a time.
 
-#include "console_dialogue.h"
-#include "input_reader.h"
-#include "memory_console.h"
+#include "app/console_dialogue.h"
+#include "console/input_reader.h"
+#include "tests/memory_console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "memory_console.h"
+#include "tests/memory_console.h"
 
-#include "console_dialogue.h"
+#include "app/console_dialogue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "app/messages.h"
 
-#include "gbk.h"
+#include "tests/gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +38,10 @@ TEST(Messages, GbkBytesAreAlsoTheGb2312Bytes) {
 
 TEST(Messages, KnownTextsHaveTheirExactBytes) {
     // A few texts spelled out byte by byte, independent of any converter.
-    EXPECT_STREQ(messageText(Message::noSolution, TextEncoding::Gbk), "\xce\xde\xbd\xe2");
-    EXPECT_STREQ(messageText(Message::zeroLastPivot, TextEncoding::Gbk), "\xb4\xed\xce\xf3");
-    EXPECT_STREQ(messageText(Message::countPrompt, TextEncoding::Gbk), "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba");
-    EXPECT_STREQ(messageText(Message::separator, TextEncoding::Utf8), "\n---------------------------\n");
+    EXPECT_STREQ(messageText(Message::NoSolution, TextEncoding::Gbk), "\xce\xde\xbd\xe2");
+    EXPECT_STREQ(messageText(Message::ZeroLastPivot, TextEncoding::Gbk), "\xb4\xed\xce\xf3");
+    EXPECT_STREQ(messageText(Message::CountPrompt, TextEncoding::Gbk), "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba");
+    EXPECT_STREQ(messageText(Message::Separator, TextEncoding::Utf8), "\n---------------------------\n");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // End-to-end runs of the built program under a pseudo-terminal that the test
 // creates and plays the part of: it reads what the program shows and types.
 
-#include "program_under_test.h"
-#include "pseudo_terminal.h"
+#include "tests/program_under_test.h"
+#include "tests/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the GNU C library's for every value but a NaN, which is always "-nan"; on
 // Linux the formatter is also checked against that library on many values.
 
-#include "messages.h"
-#include "text_format.h"
+#include "app/messages.h"
+#include "console/text_format.h"
 
 #include <gtest/gtest.h>
 

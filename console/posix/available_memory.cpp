@@ -1,6 +1,6 @@
-#include "available_memory.h"
-#include "memory_files.h"
-#include "decimal_digit.h"
+#include "console/available_memory.h"
+#include "console/decimal_digit.h"
+#include "console/posix/memory_files.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "console.h"
-#include "available_memory.h"
-#include "terminal_key.h"
+#include "console/available_memory.h"
+#include "console/console.h"
+#include "console/posix/terminal_key.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "terminal_key.h"
+#include "console/posix/terminal_key.h"
 
 #include <cerrno>
 #include <csignal>

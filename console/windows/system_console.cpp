@@ -1,6 +1,6 @@
-#include "console.h"
-#include "available_memory.h"
-#include "console_key.h"
+#include "console/available_memory.h"
+#include "console/console.h"
+#include "console/windows/console_key.h"
 
 #include <fcntl.h>
 #include <io.h>

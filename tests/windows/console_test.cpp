@@ -5,7 +5,7 @@
 // read from the console keyboard. Built for Linux; the Windows executable is
 // the argument. Usage: nalvex_console_tests path/to/nalvex.exe
 
-#include "pseudo_terminal.h"
+#include "tests/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,9 @@ namespace {
 
 const char* program = nullptr;
 
-struct Console : PseudoTerminal {
-    Console() {
+// nalvex.exe under Wine on a pseudo-terminal of the test's own.
+struct ProgramUnderWine : PseudoTerminal {
+    ProgramUnderWine() {
         // Wine needs a moment to set up the console; a loaded machine longer.
         patience = std::chrono::seconds(30);
     }
@@ -36,7 +37,7 @@ struct Console : PseudoTerminal {
 };
 
 TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
-    Console c;
+    ProgramUnderWine c;
     c.start();
     // Readable on the terminal, so written as Unicode, not as GBK bytes.
     ASSERT_TRUE(c.waitFor("Nalvex解方程组V2.0测试版")) << c.seen;
@@ -70,7 +71,7 @@ TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
 // "错误" has no line feed of its own: the console gets one after the key,
 // so the command interpreter's prompt starts on a fresh line.
 TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
-    Console c;
+    ProgramUnderWine c;
     c.start();
     ASSERT_TRUE(c.waitFor("未知数个数：")) << c.seen;
     ASSERT_TRUE(c.consoleReady());
