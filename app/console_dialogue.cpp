@@ -127,6 +127,11 @@ std::int32_t runDialogue(Console& console) {
     if (openReader(in, console, out)) {
         status = runSession(d);
     } else {
+        // Without its buffer the reader cannot take a single number, so no
+        // count is asked for. The dialogue has no text for a failed read;
+        // of its texts only the memory refusal says what went wrong (not
+        // enough memory), and the run still ends as every path does, with
+        // the key wait and status 0.
         say(d, Message::CountTooLarge);
         status = finish(d);
     }

@@ -83,6 +83,10 @@ CountRead readCount(InputReader& in) {
     while (c >= 0 && isDigit(static_cast<char>(c))) {
         magnitude = magnitude * 10 + (c - '0');
         ++in.begin;
+        // Zero before the sign: "-0" and "-000" are the integer 0, as "%d"
+        // reads them, and 0 has a refusal of its own ("cannot be zero"). A
+        // count is negative only once a non-zero digit follows the minus,
+        // and then no later digit can change that, so the read stops there.
         if (negative && magnitude != 0) {
             result.status = CountStatus::Negative;
             return result;
