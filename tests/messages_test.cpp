@@ -8,14 +8,6 @@
 
 namespace {
 
-// The texts are the same bytes in every build, so a build whose tests have
-// no converter leaves these checks to the others.
-#ifdef NALVEX_NO_GBK_CONVERTER
-#define SKIP_WITHOUT_CONVERTER() GTEST_SKIP() << "no GBK converter in this build's C library"
-#else
-#define SKIP_WITHOUT_CONVERTER() static_cast<void>(0)
-#endif
-
 TEST(Messages, GbkBytesAreTheReadableTextInGbk) {
     SKIP_WITHOUT_CONVERTER();
     for (int i = 0; i < messageCount; ++i) {

@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "console/text_format.h"
+#include "tests/gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,11 @@ TEST(TextFormat, IntegersAndTheTextAroundThem) {
     EXPECT_EQ(format("%d|%d|%d|%d", INT_MAX, INT_MIN, INT_MIN + 1, -1000000000),
               "2147483647|-2147483648|-2147483647|-1000000000");
     EXPECT_EQ(format("第%d个未知数\t|%.2f\t\n", 0, -nan), "第0个未知数\t|-nan\t\n");
-    EXPECT_EQ(format("\xb5\xda%d\xb8\xf6%d%%%.2f", 12, -3, 0.5), "\xb5\xda" "12\xb8\xf6-3%0.50");
+#ifndef NALVEX_NO_GBK_CONVERTER
+    // GBK bytes around the directives pass through as they are.
+    const std::string gbk = toGbk("第%d个%d%%%.2f");
+    EXPECT_EQ(format(gbk.c_str(), 12, -3, 0.5), toGbk("第12个-3%0.50"));
+#endif
     EXPECT_EQ(format("no directive"), "no directive");
     EXPECT_EQ(format(""), "");
 }
