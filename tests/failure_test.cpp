@@ -340,6 +340,26 @@ TEST(LongInput, NumbersOfAMebibyteOfDigitsAreCorrectlyRounded) {
     }
 }
 
+// An input far larger than the reader's buffer, written to a file in pieces
+// as produce makes them, and the output a run on it must write.
+struct LongInputCase {
+    const char* name;
+    std::function<void(const std::function<void(const std::string&)>&)> produce;
+    std::string output;
+};
+
+// Runs the program on each case's input: it must write the case's output,
+// end with status 0, and stay below the peak resident size given.
+void expectEachInBoundedMemory(const std::vector<LongInputCase>& cases, long boundKilobytes) {
+    for (const auto& c : cases) {
+        const InputFile input(c.produce);
+        const Result result = runOnFile(input);
+        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        EXPECT_EQ(result.output, c.output) << c.name;
+        EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
+    }
+}
+
 // Numbers many times longer than the reader's buffer, written to a file in
 // pieces: each is read correctly rounded, and the program's peak resident
 // size stays far below the number's length (a reader that kept the number
@@ -353,11 +373,7 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
         for (std::size_t i = 0; i < length / run.size(); ++i) put(run);
     };
     const std::string exponent = std::to_string(length + 1);
-    const struct {
-        const char* name;
-        std::function<void(const std::function<void(const std::string&)>&)> produce;
-        std::string output;
-    } cases[] = {
+    const std::vector<LongInputCase> cases = {
         // 4 MiB + 1 characters was once refused; now any length is read.
         {"leading zeros", [&](const auto& put) { put("1\n1 "); repeat(put, zeros); put("1\n"); }, results(1, {"1.00"})},
         {"tie with a long zero tail", [&](const auto& put) { put("1\n1 9007199254740993."); repeat(put, zeros); put("\n"); },
@@ -373,13 +389,7 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
         {"exponent far below the range of a double", [&](const auto& put) { put("1\n1 -1e-"); repeat(put, nines); put("\n"); },
          results(1, {"-0.00"})},
     };
-    for (const auto& c : cases) {
-        const InputFile input(c.produce);
-        const Result result = runOnFile(input);
-        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
-        EXPECT_EQ(result.output, c.output) << c.name;
-        EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
-    }
+    expectEachInBoundedMemory(cases, boundKilobytes);
 }
 
 // A long number needs no more memory than a short one: under the smallest
@@ -448,11 +458,7 @@ TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
         return text;
     }();
     const std::string zeros(std::size_t{1} << 20, '0');
-    const struct {
-        const char* name;
-        std::function<void(const std::function<void(const std::string&)>&)> produce;
-        std::string output;
-    } cases[] = {
+    const std::vector<LongInputCase> cases = {
         {"blanks between the numbers",
          [&](const auto& put) {
              const char* numbers[] = {"2", "1", "1", "3", "1", "-1", "1"};
@@ -476,13 +482,7 @@ TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
          },
          results(1, {"3.00"})},
     };
-    for (const auto& c : cases) {
-        const InputFile input(c.produce);
-        const Result result = runOnFile(input);
-        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
-        EXPECT_EQ(result.output, c.output) << c.name;
-        EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
-    }
+    expectEachInBoundedMemory(cases, boundKilobytes);
 }
 
 // --- Output that nobody reads -------------------------------------------

@@ -349,6 +349,16 @@ struct HeldTerminal {
     }
 };
 
+// After the key that ends the wait on "错误": status 0, nothing shown but
+// the line feed the run ends on (the key is not echoed), the terminal's mode
+// as it was, and nothing typed left unread.
+void expectCleanEnd(const Terminal& t, int status, std::size_t shown, const HeldTerminal& held) {
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
+}
+
 // A key that sends several bytes, arriving in pieces with a pause between
 // them, as over a slow link: the whole key ends the wait, none of it is
 // left for the shell.
@@ -373,11 +383,7 @@ TEST_P(SplitKeyTest, NothingOfTheKeyIsLeftUnread) {
     }
     const std::size_t shown = t.seen.size();
     const int status = t.finish();
-    EXPECT_TRUE(exitedWithZero(status)) << status;
-    // Only the line feed the run ends on after "错误"; the key is not echoed.
-    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
-    EXPECT_TRUE(t.modeIsAsBefore());
-    EXPECT_EQ(held.unread(), "");
+    expectCleanEnd(t, status, shown, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -522,11 +528,7 @@ TEST_P(JobControlTest, StopGivesTheModeBackAndContinueTakesTheWaitUpAgain) {
     j.type("q");
     const int status = j.finish();
     j.program = -1;
-    EXPECT_TRUE(exitedWithZero(status)) << status;
-    // Only the line feed the run ends on after "错误"; the key is not echoed.
-    EXPECT_EQ(j.seen.substr(shown), "\r\n") << "the key was echoed";
-    EXPECT_TRUE(j.modeIsAsBefore());
-    EXPECT_EQ(held.unread(), "");
+    expectCleanEnd(j, status, shown, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -551,11 +553,7 @@ TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
     const std::size_t shown = t.seen.size();
     t.type("q");
     const int status = t.finish();
-    EXPECT_TRUE(exitedWithZero(status)) << status;
-    // Only the line feed the run ends on after "错误"; the key is not echoed.
-    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
-    EXPECT_TRUE(t.modeIsAsBefore());
-    EXPECT_EQ(held.unread(), "");
+    expectCleanEnd(t, status, shown, held);
 }
 
 }  // namespace
