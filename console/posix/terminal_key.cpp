@@ -18,11 +18,11 @@ termios savedMode;
 termios keyMode;
 volatile sig_atomic_t inKeyMode = 0;
 
-// Signals that end the process: the mode is put back first.
-constexpr int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Job control: a stop puts the mode back for the shell, a continue takes the
-// terminal back into the key-wait mode (the shell may have reset it while we
-// were stopped, also after a SIGSTOP, which cannot be caught).
+// The signals that end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the
+// mode is put back first. Job control: a stop puts the mode back for the
+// shell, a continue takes the terminal back into the key-wait mode (the
+// shell may have reset it while we were stopped, also after a SIGSTOP,
+// which cannot be caught).
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
 
