@@ -1,26 +1,13 @@
-#include "console_dialogue.h"
+#include "app/console_dialogue.h"
 
-#include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "fast_back_substitution.h"
-#include "fast_forward_elimination.h"
-#include "file_reader.h"
-#include "forward_elimination.h"
-#include "input_reader.h"
-#include "messages.h"
-#include "output_writer.h"
+#include "app/messages.h"
+#include "console/file_reader.h"
+#include "console/input_reader.h"
+#include "console/output_writer.h"
+#include "solver/augmented_matrix.h"
+#include "solver/solve.h"
 
 namespace {
-
-#ifdef NALVEX_LITERAL_SOLVER
-// Only the benchmarks build the program so, to time whole runs of the
-// literal solver against the fast one.
-SolveStatus eliminate(AugmentedMatrix& matrix) { return forwardEliminate(matrix); }
-SolveStatus substitute(AugmentedMatrix& matrix) { return backSubstitute(matrix); }
-#else
-SolveStatus eliminate(AugmentedMatrix& matrix) { return fastForwardEliminate(matrix); }
-SolveStatus substitute(AugmentedMatrix& matrix) { return fastBackSubstitute(matrix); }
-#endif
 
 struct Dialogue {
     Console& console;
@@ -34,13 +21,13 @@ void say(Dialogue& d, Message message) { writeText(d.out, text(d, message)); }
 
 void clearScreen(Dialogue& d) {
     flushOutput(d.out);
-    d.console.clearScreen(d.console.state);
+    consoleClear(d.console);
 }
 
 // Every path ends here: all output delivered, one key, status 0.
 std::int32_t finish(Dialogue& d) {
     flushOutput(d.out);
-    d.console.waitForKey(d.console.state);
+    consoleWaitForKey(d.console);
     return 0;
 }
 
@@ -48,9 +35,9 @@ std::int32_t finish(Dialogue& d) {
 void showResults(Dialogue& d, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
     clearScreen(d);
-    say(d, Message::resultHeading);
-    say(d, Message::separator);
-    for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::resultRow), j, element(matrix, j, n));
+    say(d, Message::ResultHeading);
+    say(d, Message::Separator);
+    for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::ResultRow), j, element(matrix, j, n));
 }
 
 // Reads the n+1 numbers of every equation into the matrix. False, with the
@@ -58,27 +45,27 @@ void showResults(Dialogue& d, AugmentedMatrix& matrix) {
 bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
-    writeFormatted(d.out, text(d, Message::instructions), n + 1);
+    writeFormatted(d.out, text(d, Message::Instructions), n + 1);
     // From a regular file the equations are read ahead on every processor;
     // their prompts are written all the same, and the first equation not
     // read ahead (with its invalid or missing number) is read here.
     const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n);
     for (std::int32_t r = 0; r < n; ++r) {
-        writeFormatted(d.out, text(d, Message::equationPrompt), r + 1);
+        writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
         for (std::int32_t k = r < readAhead ? n + 1 : 0; k <= n; ++k) {
             double value = 0.0;
             const NumberStatus status = readNumber(d.in, value);
             if (status == NumberStatus::Invalid) {
-                writeFormatted(d.out, text(d, Message::invalidNumber), r + 1, k + 1);
+                writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, k + 1);
                 return false;
             }
             if (status == NumberStatus::Ended) {
-                writeFormatted(d.out, text(d, Message::incompleteInput), r + 1);
+                writeFormatted(d.out, text(d, Message::IncompleteInput), r + 1);
                 return false;
             }
             element(matrix, r, k) = value;
         }
-        say(d, Message::afterEquation);
+        say(d, Message::AfterEquation);
     }
     return true;
 }
@@ -87,40 +74,43 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
 // allocated: the system would grant the block and then, as the numbers fill
 // it page by page, run out and end this or another process. When the
 // console cannot tell, the allocator alone decides.
-bool fitsInMemory(const Dialogue& d, std::int32_t n) {
+bool fitsInMemory(Dialogue& d, std::int32_t n) {
     std::uint64_t available = 0;
-    if (d.console.availableMemory == nullptr || !d.console.availableMemory(d.console.state, available)) return true;
+    if (!consoleAvailableMemory(d.console, available)) return true;
     const std::size_t bytes = matrixBytes(n);
     return bytes != 0 && bytes <= available;
 }
 
-std::int32_t solveSystem(Dialogue& d) {
-    say(d, Message::countPrompt);
+// The session from the count prompt to the last screen: the count, the
+// equations, the solve and the outcome, each refusal ending it early.
+std::int32_t runSession(Dialogue& d) {
+    say(d, Message::CountPrompt);
     const CountRead count = readCount(d.in);
     if (count.status == CountStatus::Negative) {
-        say(d, Message::negativeCount);
+        say(d, Message::NegativeCount);
         return finish(d);
     }
     if (count.status == CountStatus::TooLarge) {
-        say(d, Message::countTooLarge);
+        say(d, Message::CountTooLarge);
         return finish(d);
     }
     if (count.value == 0) {
-        say(d, Message::zeroCount);
+        say(d, Message::ZeroCount);
         return finish(d);
     }
     AugmentedMatrix matrix;
     if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
-        say(d, Message::countTooLarge);
+        say(d, Message::CountTooLarge);
         return finish(d);
     }
     if (readEquations(d, matrix)) {
-        if (eliminate(matrix) == SolveStatus::NoSolution) {
+        const SolveStatus outcome = solve(matrix);
+        if (outcome == SolveStatus::NoSolution) {
             clearScreen(d);
-            say(d, Message::noSolution);
-        } else if (substitute(matrix) == SolveStatus::ZeroLastPivot) {
+            say(d, Message::NoSolution);
+        } else if (outcome == SolveStatus::ZeroLastPivot) {
             clearScreen(d);
-            say(d, Message::zeroLastPivot);
+            say(d, Message::ZeroLastPivot);
         } else {
             showResults(d, matrix);
         }
@@ -134,15 +124,20 @@ std::int32_t solveSystem(Dialogue& d) {
 
 std::int32_t runDialogue(Console& console) {
     OutputWriter out;
-    initOutput(out, console);
+    openOutput(out, console);
     InputReader in;
     Dialogue d{console, out, in};
-    say(d, Message::banner);
+    say(d, Message::Banner);
     std::int32_t status = 0;
     if (openReader(in, console, out)) {
-        status = solveSystem(d);
+        status = runSession(d);
     } else {
-        say(d, Message::countTooLarge);
+        // Without its buffer the reader cannot take a single number, so no
+        // count is asked for. The dialogue has no text for a failed read;
+        // of its texts only the memory refusal says what went wrong (not
+        // enough memory), and the run still ends as every path does, with
+        // the key wait and status 0.
+        say(d, Message::CountTooLarge);
         status = finish(d);
     }
     closeReader(in);

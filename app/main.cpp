@@ -1,3 +1,3 @@
-#include "console_dialogue.h"
+#include "app/console_dialogue.h"
 
 int main() { return runDialogue(); }

@@ -1,7 +1,7 @@
-#include "augmented_matrix.h"
-#include "console.h"
-#include "input_reader.h"
-#include "output_writer.h"
+#include "solver/augmented_matrix.h"
+#include "console/console.h"
+#include "console/input_reader.h"
+#include "console/output_writer.h"
 #include "test_systems.h"
 
 #include <benchmark/benchmark.h>
@@ -61,7 +61,7 @@ void readSystem(benchmark::State& state) {
         console.readInput = readText;
         console.writeOutput = dropOutput;
         OutputWriter out;
-        initOutput(out, console);
+        openOutput(out, console);
         InputReader in;
         openReader(in, console, out);
         const CountRead count = readCount(in);
@@ -96,7 +96,7 @@ void readLongNumbers(benchmark::State& state) {
         console.readInput = readText;
         console.writeOutput = dropOutput;
         OutputWriter out;
-        initOutput(out, console);
+        openOutput(out, console);
         InputReader in;
         openReader(in, console, out);
         if (readCount(in).value != 1) state.SkipWithError("count not read");

@@ -1,6 +1,7 @@
 # Cross-builds the Windows console program with MinGW-w64 (x86-64, POSIX
-# threads variant) on Debian. The executable is linked statically, so it
-# needs no DLL beyond Windows' own; its tests run under Wine.
+# threads variant) on Debian; its tests run under Wine. (The static linking
+# that leaves it no DLL beyond Windows' own is set beside the other flags in
+# CMakeLists.txt.)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -13,7 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tests/windows/run-under-wine")

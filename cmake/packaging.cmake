@@ -4,7 +4,7 @@
 
 include(GNUInstallDirs)
 
-option(NALVEX_DEBIAN_LAYOUT "Install as a Debian package lays files out (compressed man page, copyright, changelog)" OFF)
+include(${CMAKE_CURRENT_LIST_DIR}/changelog-date.cmake)
 
 if(WIN32)
   # A Windows zip holds the program at its top, beside its README.
@@ -16,15 +16,13 @@ endif()
 if(NOT WIN32)
   configure_file(docs/nalvex.1.in ${CMAKE_BINARY_DIR}/nalvex.1 @ONLY)
   if(NALVEX_DEBIAN_LAYOUT)
-    # The hardening Debian expects of a packaged binary.
-    target_compile_options(nalvex_flags INTERFACE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
-    target_link_options(nalvex PRIVATE -Wl,-z,relro -Wl,-z,now)
     set(NALVEX_TOOLCHAIN_STRIP ${CMAKE_STRIP})
     configure_file(packaging/debian-strip.in ${CMAKE_BINARY_DIR}/debian-strip @ONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set(CMAKE_STRIP ${CMAKE_BINARY_DIR}/debian-strip)
     # Debian wants compressed, reproducible (no timestamp) documentation.
     set(debian_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+    nalvex_changelog_date(${NALVEX_DATE} NALVEX_CHANGELOG_DATE)
     configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
     execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/changelog)
     execute_process(COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/nalvex.1)

@@ -42,5 +42,29 @@ struct Console {
     bool (*seekInput)(void* state, std::uint64_t offset) = nullptr;
 };
 
+// The operations of the table, called on the console they belong to.
+inline std::size_t consoleRead(Console& console, char* buffer, std::size_t capacity) {
+    return console.readInput(console.state, buffer, capacity);
+}
+inline void consoleWrite(Console& console, const char* bytes, std::size_t size) {
+    console.writeOutput(console.state, bytes, size);
+}
+inline void consoleClear(Console& console) { console.clearScreen(console.state); }
+inline void consoleWaitForKey(Console& console) { console.waitForKey(console.state); }
+// False also when the console has no such operation.
+inline bool consoleAvailableMemory(Console& console, std::uint64_t& bytes) {
+    return console.availableMemory != nullptr && console.availableMemory(console.state, bytes);
+}
+// Whether standard input is a regular file the console can read at any
+// offset: all three file operations are there, and the file says its size.
+inline bool consoleInputFile(Console& console, std::uint64_t& size, std::uint64_t& position) {
+    return console.inputFile != nullptr && console.readInputAt != nullptr && console.seekInput != nullptr &&
+           console.inputFile(console.state, size, position);
+}
+inline std::size_t consoleReadAt(Console& console, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    return console.readInputAt(console.state, offset, buffer, capacity);
+}
+inline bool consoleSeekInput(Console& console, std::uint64_t offset) { return console.seekInput(console.state, offset); }
+
 // The console of this process.
 Console systemConsole();

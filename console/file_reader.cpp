@@ -1,7 +1,7 @@
-#include "file_reader.h"
+#include "console/file_reader.h"
 
-#include "number_parser.h"
-#include "worker_team.h"
+#include "console/number_parser.h"
+#include "solver/worker_team.h"
 
 #include <cstdlib>
 #include <limits>
@@ -61,7 +61,7 @@ ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
     if (want > a.bufferBytes) want = a.bufferBytes;
     std::size_t got = 0;
     while (got < want) {
-        const std::size_t piece = a.console->readInputAt(a.console->state, from + got, buffer + got, want - got);
+        const std::size_t piece = consoleReadAt(*a.console, from + got, buffer + got, want - got);
         if (piece == 0) return text;  // the file shrank or cannot be read: not sound
         got += piece;
     }
@@ -190,10 +190,9 @@ void forceReadAheadChunk(std::size_t bytes) { forcedChunk = bytes; }
 
 std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n) {
     Console& console = *in.console;
-    if (console.inputFile == nullptr || console.readInputAt == nullptr || console.seekInput == nullptr) return 0;
     std::uint64_t size = 0;
     std::uint64_t position = 0;
-    if (!console.inputFile(console.state, size, position)) return 0;
+    if (!consoleInputFile(console, size, position)) return 0;
     const std::uint64_t buffered = in.end - in.begin;
     if (position < buffered || size < position) return 0;
     ReadAhead a;
@@ -271,7 +270,7 @@ std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32
             const Scanned scanned = scanChunk(text, sink);
             const std::uint64_t offset = a.start + static_cast<std::uint64_t>(c) * a.step +
                                          static_cast<std::uint64_t>(scanned.after - a.buffers[0]);
-            if (scanned.count == sink.stopAt + 1 && console.seekInput(console.state, offset)) {
+            if (scanned.count == sink.stopAt + 1 && consoleSeekInput(console, offset)) {
                 in.begin = in.end = 0;
                 in.ended = false;
                 placed = true;

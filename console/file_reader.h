@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input_reader.h"
+#include "console/input_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,12 @@
-#include "input_reader.h"
+#include "console/input_reader.h"
 
-#include "number_parser.h"
+#include "console/decimal_digit.h"
+#include "console/number_parser.h"
 
 #include <cstdlib>
 #include <limits>
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the next chunk once every byte of the last one has been used. Every
 // read below takes its bytes as it goes (a number through its scanner), so
@@ -17,7 +16,7 @@ bool fill(InputReader& in) {
     in.begin = in.end = 0;
     if (in.ended) return false;
     flushOutput(*in.output);
-    const std::size_t got = in.console->readInput(in.console->state, in.buffer, InputReader::chunkSize);
+    const std::size_t got = consoleRead(*in.console, in.buffer, InputReader::chunkSize);
     if (got == 0) {
         in.ended = true;
         return false;
@@ -95,6 +94,10 @@ CountRead readCount(InputReader& in) {
     while (c >= 0 && isDigit(static_cast<char>(c))) {
         magnitude = magnitude * 10 + (c - '0');
         ++in.begin;
+        // Zero before the sign: "-0" and "-000" are the integer 0, as "%d"
+        // reads them, and 0 has a refusal of its own ("cannot be zero"). A
+        // count is negative only once a non-zero digit follows the minus,
+        // and then no later digit can change that, so the read stops there.
         if (negative && magnitude != 0) {
             result.status = CountStatus::Negative;
             return result;

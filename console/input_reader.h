@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console.h"
-#include "output_writer.h"
+#include "console/console.h"
+#include "console/output_writer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,6 @@
-#include "number_parser.h"
+#include "console/number_parser.h"
+
+#include "console/decimal_digit.h"
 
 #include <bit>
 #include <charconv>
@@ -9,7 +11,6 @@ namespace {
 
 using Phase = NumberScanner::Phase;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSign(char c) { return c == '+' || c == '-'; }
 bool isExponentMark(char c) { return c == 'e' || c == 'E'; }
 

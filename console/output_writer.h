@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console.h"
+#include "console/console.h"
 
 #include <cstddef>
 
@@ -11,6 +11,8 @@
 // almost nothing (the program runs under a stack limit of a few dozen KiB).
 struct OutputWriter {
     static constexpr std::size_t bufferSize = 1 << 16;
+    // Room for one formatted text and its terminating zero, on the stack.
+    static constexpr std::size_t formatBufferSize = 512;
     Console* console = nullptr;
     char* buffer = nullptr;
     std::size_t capacity = 0;  // 0 when no buffer could be had: texts go out one by one
@@ -19,11 +21,14 @@ struct OutputWriter {
 
 // Obtains the buffer. Without memory for it the writer still works, handing
 // every text to the console as it comes.
-void initOutput(OutputWriter& out, Console& console);
+void openOutput(OutputWriter& out, Console& console);
 // Delivers what is pending and releases the buffer.
 void closeOutput(OutputWriter& out);
 void writeText(OutputWriter& out, const char* text);
 void writeBytes(OutputWriter& out, const char* bytes, std::size_t size);
-// printf-style formatting of one text.
+// printf-style formatting of one text, with the directives of text_format.h.
+// The text must fit the format buffer: longestFormatted(format) below
+// formatBufferSize (the messages assert it of themselves); the bytes beyond
+// it would be lost.
 void writeFormatted(OutputWriter& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void flushOutput(OutputWriter& out);

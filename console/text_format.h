@@ -19,3 +19,24 @@
 // is 0), and the length of the whole text is returned; negative only if
 // that length does not fit in an int.
 int formatText(char* buffer, std::size_t size, const char* format, std::va_list args);
+
+// The longest text formatText makes of format, whatever the arguments: a %d
+// takes at most 11 bytes ("-2147483648"), a %.2f at most 313 (a sign, the
+// 309 digits of the largest double's integer part, the point, two decimals).
+constexpr std::size_t longestFormatted(const char* format) {
+    std::size_t length = 0;
+    for (const char* p = format; *p != '\0';) {
+        if (p[0] == '%' && p[1] == 'd') {
+            length += 11;
+            p += 2;
+        } else if (p[0] == '%' && p[1] == '.' && p[2] == '2' && p[3] == 'f') {
+            length += 313;
+            p += 4;
+        } else {
+            // "%%" and a stray '%' alike: no more bytes than the format has.
+            ++length;
+            ++p;
+        }
+    }
+    return length;
+}

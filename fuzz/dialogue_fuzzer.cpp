@@ -1,22 +1,27 @@
 // The whole dialogue, in process, with arbitrary bytes as its standard input.
 //
-// Every input is run three times: handed over in one read, one line per read
-// (as a terminal does), and one byte per read. The three outputs must be the
-// same, since how the input arrives must not change what the program says.
-// Each run must end with exactly one key wait, after all output, and status 0.
+// Every input is run three times on the tests' in-memory console: handed
+// over in one read, one line per read (as a terminal does), and one byte per
+// read. The three outputs must be the same, since how the input arrives must
+// not change what the program says. Each run must end with exactly one key
+// wait, after all output, and status 0.
 //
-// The program's calls to malloc and realloc are routed here by the linker
-// (--wrap). Blocks larger than largestBlock are refused, as on a machine with
-// little memory, so that a huge count is answered without touching gigabytes.
-// An input that starts with the byte 0xFF followed by a byte k makes the
-// allocation with index k of every run fail as well; the rest is the input.
-// Such a run must either say what a run without the failure says (a rotation
-// does without its scratch row), or end with the refusal that belongs to the
-// block that failed: the reader's buffer or the matrix.
+// The program's calls to malloc, calloc and realloc are routed here by the
+// linker (--wrap). Blocks larger than largestBlock are refused, as on a
+// machine with little memory, so that a huge count is answered without
+// touching gigabytes. An input that starts with the byte 0xFF followed by a
+// byte k makes the allocation with index k of every run fail as well; the
+// rest is the input. In a run that solves, the blocks are the output buffer,
+// the reader's buffer, the matrix, then the solver's sign bits and row
+// states. Such a run must either say what a run without the failure says
+// (the writer goes on unbuffered, the solver without its bits), or end with
+// the refusal that belongs to the block that failed: the reader's buffer or
+// the matrix.
 
-#include "console.h"
-#include "console_dialogue.h"
-#include "messages.h"
+#include "app/console_dialogue.h"
+#include "app/messages.h"
+#include "console/console.h"
+#include "tests/memory_console.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,97 +51,43 @@ bool refuse(std::size_t size) {
 
 extern "C" {
 void* __real_malloc(std::size_t size);
+void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* block, std::size_t size);
 void* __wrap_malloc(std::size_t size) { return refuse(size) ? nullptr : __real_malloc(size); }
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+    const std::size_t bytes = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
+    return refuse(bytes) ? nullptr : __real_calloc(count, size);
+}
 void* __wrap_realloc(void* block, std::size_t size) { return refuse(size) ? nullptr : __real_realloc(block, size); }
 }
 
 namespace {
 
-enum class ReadMode { Whole, Lines, Bytes };
-
-struct FuzzConsole {
-    const char* input = nullptr;
-    std::size_t size = 0;
-    std::size_t position = 0;
-    ReadMode mode = ReadMode::Whole;
-    std::string output;
-    int keyWaits = 0;
-    int clears = 0;
-    bool actedAfterKey = false;
-};
-
-FuzzConsole& self(void* state) { return *static_cast<FuzzConsole*>(state); }
-
-void noteAction(FuzzConsole& console) {
-    if (console.keyWaits != 0) console.actedAfterKey = true;
-}
-
-std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    const std::size_t left = console.size - console.position;
-    std::size_t take = left < capacity ? left : capacity;
-    if (console.mode == ReadMode::Bytes && take > 1) take = 1;
-    if (console.mode == ReadMode::Lines) {
-        const void* lineFeed = std::memchr(console.input + console.position, '\n', take);
-        if (lineFeed != nullptr) take = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - (console.input + console.position)) + 1;
-    }
-    std::memcpy(buffer, console.input + console.position, take);
-    console.position += take;
-    return take;
-}
-
-void writeOutput(void* state, const char* bytes, std::size_t size) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    console.output.append(bytes, size);
-}
-
-void clearScreen(void* state) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    ++console.clears;
-    console.output += "[clear]";
-}
-
-void waitForKey(void* state) {
-    FuzzConsole& console = self(state);
-    noteAction(console);
-    ++console.keyWaits;
-    console.output += "[key]";
-}
-
-void require(bool condition, const char* what, const FuzzConsole& console) {
+void require(bool condition, const char* what, const MemoryConsole& memory) {
     if (condition) return;
-    std::fprintf(stderr, "dialogue: %s (read mode %d)\noutput so far: %.2000s\n", what, static_cast<int>(console.mode),
-                 console.output.c_str());
+    std::fprintf(stderr, "dialogue: %s (read mode %d)\noutput so far: %.2000s\n", what, static_cast<int>(memory.mode),
+                 memory.output.c_str());
     std::abort();
 }
 
 std::string run(const char* input, std::size_t size, ReadMode mode, long failAt) {
-    FuzzConsole memory;
-    memory.input = input;
-    memory.size = size;
+    MemoryConsole memory;
+    memory.chunks = {std::string(input, size)};
     memory.mode = mode;
-    Console console;
-    console.state = &memory;
-    console.encoding = TextEncoding::Gbk;
-    console.readInput = readInput;
-    console.writeOutput = writeOutput;
-    console.clearScreen = clearScreen;
-    console.waitForKey = waitForKey;
+    // One read a byte would copy the output once for every byte.
+    memory.recordsOutputAtRead = false;
+    openMemoryConsole(memory, TextEncoding::Gbk);
 
     control = AllocationControl{true, 0, failAt};
-    const std::int32_t status = runDialogue(console);
+    const std::int32_t status = runDialogue(memory.console);
     control.active = false;
 
     require(control.count > 0, "the program's allocations do not pass through the harness", memory);
     require(status == 0, "exit status is not 0", memory);
     require(memory.keyWaits == 1, "not exactly one key wait", memory);
-    require(!memory.actedAfterKey, "console used after the key wait", memory);
+    require(memory.actionsAfterKey == 0, "console used after the key wait", memory);
     require(memory.clears <= 1, "screen cleared more than once", memory);
-    const std::string banner = messageText(Message::banner, TextEncoding::Gbk);
+    const std::string banner = messageText(Message::Banner, TextEncoding::Gbk);
     require(memory.output.compare(0, banner.size(), banner) == 0, "output does not start with the banner", memory);
     return memory.output;
 }
@@ -151,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         size -= 2;
     }
     const char* input = reinterpret_cast<const char*>(data);
-    const std::string whole = run(input, size, ReadMode::Whole, -1);
+    const std::string whole = run(input, size, ReadMode::Chunks, -1);
     const std::string lines = run(input, size, ReadMode::Lines, -1);
     const std::string bytes = run(input, size, ReadMode::Bytes, -1);
     if (lines != whole || bytes != whole) {
@@ -161,11 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (failAt < 0) return 0;
     // Each read mode is judged on its own.
-    const std::string tooLarge = std::string(messageText(Message::countTooLarge, TextEncoding::Gbk)) + "[key]";
+    const std::string tooLarge = std::string(messageText(Message::CountTooLarge, TextEncoding::Gbk)) + "[key]";
     const auto endsWith = [](const std::string& text, const std::string& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
-    for (const ReadMode mode : {ReadMode::Whole, ReadMode::Lines, ReadMode::Bytes}) {
+    for (const ReadMode mode : {ReadMode::Chunks, ReadMode::Lines, ReadMode::Bytes}) {
         const std::string failed = run(input, size, mode, failAt);
         if (failed == whole || endsWith(failed, tooLarge)) continue;
         std::fprintf(stderr, "dialogue: a failed allocation changed the outcome\nwithout: %.2000s\nwith: %.2000s\n", whole.c_str(),

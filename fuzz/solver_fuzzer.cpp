@@ -7,12 +7,12 @@
 // every entry the same bits; after back substitution the answers and every
 // entry on and left of the diagonal.
 
-#include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "fast_back_substitution.h"
-#include "fast_forward_elimination.h"
-#include "forward_elimination.h"
-#include "row_kernels.h"
+#include "solver/augmented_matrix.h"
+#include "solver/back_substitution.h"
+#include "solver/fast_back_substitution.h"
+#include "solver/fast_forward_elimination.h"
+#include "solver/forward_elimination.h"
+#include "solver/row_kernels.h"
 
 #include <cstdint>
 #include <cstdio>

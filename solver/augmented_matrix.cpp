@@ -1,4 +1,4 @@
-#include "augmented_matrix.h"
+#include "solver/augmented_matrix.h"
 
 #include <cstdlib>
 #include <cstring>

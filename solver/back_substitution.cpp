@@ -1,4 +1,4 @@
-#include "back_substitution.h"
+#include "solver/back_substitution.h"
 
 // The literal form, like forward elimination: every operation walks the
 // whole row.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "augmented_matrix.h"
-#include "solve_status.h"
+#include "solver/augmented_matrix.h"
+#include "solver/solve_status.h"
 
 // From the upper-triangular form left by forward elimination, clears the
 // entries above the diagonal and normalises every row, so that column n of

@@ -1,9 +1,9 @@
-#include "fast_back_substitution.h"
+#include "solver/fast_back_substitution.h"
 
-#include "row_kernels.h"
-#include "zero_signs.h"
+#include "solver/row_kernels.h"
+#include "solver/zero_signs.h"
 
-#include "worker_team.h"
+#include "solver/worker_team.h"
 
 #include <atomic>
 #include <cmath>

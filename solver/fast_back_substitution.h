@@ -1,7 +1,7 @@
 #pragma once
 
-#include "augmented_matrix.h"
-#include "solve_status.h"
+#include "solver/augmented_matrix.h"
+#include "solver/solve_status.h"
 
 // Back substitution with the result of backSubstitute, for every input
 // (signed zeros, infinities and NaN included): the same status, and the same

@@ -1,8 +1,8 @@
-#include "fast_forward_elimination.h"
+#include "solver/fast_forward_elimination.h"
 
-#include "row_kernels.h"
-#include "worker_team.h"
-#include "zero_signs.h"
+#include "solver/row_kernels.h"
+#include "solver/worker_team.h"
+#include "solver/zero_signs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "augmented_matrix.h"
-#include "solve_status.h"
+#include "solver/augmented_matrix.h"
+#include "solver/solve_status.h"
 
 // Forward elimination with the result of forwardEliminate, bit for bit, in
 // O(n^3) time whatever the rows' order: the same status, and every entry of

@@ -1,4 +1,4 @@
-#include "forward_elimination.h"
+#include "solver/forward_elimination.h"
 
 // This is the literal form of the elimination, kept short so that it is
 // obviously right; the fast solver is checked against it.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "augmented_matrix.h"
-#include "solve_status.h"
+#include "solver/augmented_matrix.h"
+#include "solver/solve_status.h"
 
 // Makes every entry below the diagonal zero, pivot column by pivot column,
 // rotating rows past a zero pivot. Returns NoSolution as soon as a pivot

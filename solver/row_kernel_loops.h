@@ -1,6 +1,6 @@
 #pragma once
 
-#include "row_kernels.h"
+#include "solver/row_kernels.h"
 
 #include <cstdint>
 #include <cstring>

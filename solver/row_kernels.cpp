@@ -1,11 +1,11 @@
-#include "row_kernels.h"
+#include "solver/row_kernels.h"
 
-#include "row_kernel_loops.h"
+#include "solver/row_kernel_loops.h"
 
 #include <cmath>
 
 #ifdef NALVEX_X86_KERNELS
-#include "row_kernels_x86.h"
+#include "solver/row_kernels_x86.h"
 #endif
 
 // The table of kernel sets and the choice among them. The portable sets are

@@ -1,6 +1,6 @@
-#include "row_kernels_x86.h"
+#include "solver/row_kernels_x86.h"
 
-#include "row_kernel_loops.h"
+#include "solver/row_kernel_loops.h"
 
 // The x86 sets: the loops of row_kernel_loops.h compiled for SSE2 (two
 // doubles at a time) and AVX2 (four), the Avx2Fma set of

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "row_kernels.h"
+#include "solver/row_kernels.h"
 
 // The x86 kernel sets (row_kernels_x86.cpp), for the table in
 // row_kernels.cpp. Built only for x86 processors.

@@ -1,6 +1,6 @@
-#include "row_kernels_x86.h"
+#include "solver/row_kernels_x86.h"
 
-#include "row_kernel_loops.h"
+#include "solver/row_kernel_loops.h"
 
 #include <immintrin.h>
 

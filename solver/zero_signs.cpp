@@ -1,4 +1,4 @@
-#include "zero_signs.h"
+#include "solver/zero_signs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "augmented_matrix.h"
+#include "solver/augmented_matrix.h"
 
 #include <cstdint>
 

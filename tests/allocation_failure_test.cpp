@@ -4,14 +4,15 @@
 // answer in words, or say exactly what it says with memory, whichever of
 // its blocks is refused.
 
-#include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "console_dialogue.h"
-#include "forward_elimination.h"
-#include "input_reader.h"
-#include "memory_console.h"
-#include "output_writer.h"
-#include "refused_allocations.h"
+#include "app/console_dialogue.h"
+#include "console/input_reader.h"
+#include "console/output_writer.h"
+#include "solver/augmented_matrix.h"
+#include "solver/back_substitution.h"
+#include "solver/forward_elimination.h"
+#include "tests/dialogue_texts.h"
+#include "tests/memory_console.h"
+#include "tests/refused_allocations.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,7 @@ TEST(MatrixWithoutMemory, IsLeftEmpty) {
 
 // --- The dialogue without one of its blocks ---------------------------------
 
-const std::string banner = "Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n";
-const std::string refusal = "\n未知数个数太大，内存不足\n[key]";
+const std::string refusal = texts::countTooLarge + "[key]";
 
 struct DialogueRun {
     std::string output;
@@ -200,8 +200,8 @@ TEST(DialogueWithoutMemory, EachMissingBlockIsAnsweredInWords) {
         std::string output;
     } cases[] = {
         // The input reader's buffer comes after the output buffer's.
-        {"input buffer", InputReader::chunkSize, OutputWriter::bufferSize == InputReader::chunkSize ? 1 : 0, banner + refusal},
-        {"matrix", matrixBytes(3), 0, banner + "未知数个数：" + refusal},
+        {"input buffer", InputReader::chunkSize, OutputWriter::bufferSize == InputReader::chunkSize ? 1 : 0, texts::banner + refusal},
+        {"matrix", matrixBytes(3), 0, texts::start + refusal},
     };
     for (const auto& c : cases) {
         const DialogueRun run = runWithout(typedSystem, c.size, c.index);

@@ -3,9 +3,10 @@
 // and on Linux the amount itself, read from fixture trees of the files the
 // kernel provides.
 
-#include "augmented_matrix.h"
-#include "console_dialogue.h"
-#include "memory_console.h"
+#include "app/console_dialogue.h"
+#include "solver/augmented_matrix.h"
+#include "tests/dialogue_texts.h"
+#include "tests/memory_console.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "posix/memory_files.h"
+#include "console/posix/memory_files.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -26,16 +27,12 @@
 
 namespace {
 
-const std::string start = "Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n未知数个数：";
-const std::string refusal = start + "\n未知数个数太大，内存不足\n[key]";
-const std::string line = "\n---------------------------\n";
-std::string instructions(int count) {
-    return "\n输入各个未知数的系数和算式结果，每个算式共需输入" + std::to_string(count) + "个数字：\n";
-}
-const std::string twoByTwo = start + instructions(3) + "第1个方程：\n\n第2个方程：\n\n[clear]计算结果" + line +
-                             "第0个未知数\t|2.00\t" + line + "第1个未知数\t|1.00\t" + line + "[key]";
+using namespace texts;
+
+const std::string refusal = start + countTooLarge + "[key]";
+const std::string twoByTwo = entered(2) + "[clear]" + resultTable({"2.00", "1.00"}) + "[key]";
 // 3000 unknowns take 72 MB; the input ends after the count.
-const std::string threeThousandAccepted = start + instructions(3001) + "第1个方程：\n\n第1个方程的输入不完整\n[key]";
+const std::string threeThousandAccepted = start + instructions(3001) + equationPrompt(1) + incompleteInput(1) + "[key]";
 
 struct MemoryCase {
     const char* name;

@@ -4,8 +4,9 @@
 // child starts a new session), so the closing key wait returns at once; each
 // run must still say what it has to say, byte for byte, and exit with 0.
 
-#include "gbk.h"
-#include "program_under_test.h"
+#include "tests/dialogue_texts.h"
+#include "tests/gbk.h"
+#include "tests/program_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::seconds(60);
 
-// The dialogue's texts, written readably here and converted to the GBK bytes
-// the program writes into a file or pipe.
-const std::string start = "Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n未知数个数：";
-const std::string line = "\n---------------------------\n";
-std::string instructions(int count) {
-    return "\n输入各个未知数的系数和算式结果，每个算式共需输入" + std::to_string(count) + "个数字：\n";
-}
-std::string prompt(int equation) { return "第" + std::to_string(equation) + "个方程：\n"; }
-std::string entered(int n) {
-    std::string text = start + instructions(n + 1);
-    for (int r = 1; r <= n; ++r) text += prompt(r) + "\n";
-    return text;
-}
-std::string row(int unknown, const std::string& value) {
-    return "第" + std::to_string(unknown) + "个未知数\t|" + value + "\t" + line;
-}
-// Redirected output marks the screen clear with a form feed.
+using namespace texts;
+
+// The output of a run with n unknowns that prints these n values, as a
+// file or pipe gets it: GBK, with a form feed for the screen clear.
 std::string results(int n, const std::vector<std::string>& values) {
-    std::string text = toGbk(entered(n)) + "\f" + toGbk("计算结果" + line);
-    for (int j = 0; j < n; ++j) text += toGbk(row(j, values[static_cast<std::size_t>(j)]));
-    return text;
+    return toGbk(entered(n)) + "\f" + toGbk(resultTable(values));
 }
 const std::string twoByTwo = "2 1 1 3 1 -1 1\n";
 std::string twoByTwoResults() { return results(2, {"2.00", "1.00"}); }
@@ -285,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 30000 unknowns need 7.2 GB: within reach of the size arithmetic,
         // refused by the allocator.
-        MemoryCase{"count30000", "30000\n1 2 3\n", start + "\n未知数个数太大，内存不足\n"},
-        MemoryCase{"countLargest", "2147483647\n", start + "\n未知数个数太大，内存不足\n"},
+        MemoryCase{"count30000", "30000\n1 2 3\n", start + countTooLarge},
+        MemoryCase{"countLargest", "2147483647\n", start + countTooLarge},
         // The same limit leaves room for an ordinary system.
         MemoryCase{"smallSystemStillSolves", twoByTwo, twoByTwoResults(), true}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
@@ -314,7 +300,7 @@ TEST(AvailableMemory, ACountJustPastTheMemoryLeftIsRefused) {
     const InputFile input(std::to_string(count) + "\n1 2 3\n");
     const Result result = runOnFile(input);
     EXPECT_TRUE(exitedWithZero(result)) << result.status;
-    EXPECT_EQ(result.output, toGbk(start + "\n未知数个数太大，内存不足\n")) << count << " unknowns";
+    EXPECT_EQ(result.output, toGbk(start + countTooLarge)) << count << " unknowns";
 }
 
 // --- Input that ends early ----------------------------------------------
@@ -330,16 +316,16 @@ TEST_P(EarlyEnd, IsToldWithoutClearingTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, EarlyEnd,
-    testing::Values(MemoryCase{"midEquation", "2\n1 1 3\n1", start + instructions(3) + prompt(1) + "\n" + prompt(2) + "\n第2个方程的输入不完整\n"},
-                    MemoryCase{"midFirstEquation", "3 1 2", start + instructions(4) + prompt(1) + "\n第1个方程的输入不完整\n"},
-                    MemoryCase{"onlyWhitespace", " \t\n\r\n\v\f  \n", start + "\n未知数个数不能为零\n"},
-                    MemoryCase{"empty", "", start + "\n未知数个数不能为零\n"}),
+    testing::Values(MemoryCase{"midEquation", "2\n1 1 3\n1", start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + incompleteInput(2)},
+                    MemoryCase{"midFirstEquation", "3 1 2", start + instructions(4) + equationPrompt(1) + incompleteInput(1)},
+                    MemoryCase{"onlyWhitespace", " \t\n\r\n\v\f  \n", start + zeroCount},
+                    MemoryCase{"empty", "", start + zeroCount}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 TEST(EarlyEnd, ClosedStandardInputIsAnEmptyInput) {
     const Result result = run(Options{});
     EXPECT_TRUE(exitedWithZero(result)) << result.status;
-    EXPECT_EQ(result.output, toGbk(start + "\n未知数个数不能为零\n"));
+    EXPECT_EQ(result.output, toGbk(start + zeroCount));
 }
 
 // --- Long tokens and long lines -----------------------------------------
@@ -365,6 +351,28 @@ TEST(LongInput, NumbersOfAMebibyteOfDigitsAreCorrectlyRounded) {
     }
 }
 
+// An input far larger than the reader's buffer, written to a file in pieces
+// as produce makes them, and the output a run on it must write.
+struct LongInputCase {
+    const char* name;
+    std::function<void(const std::function<void(const std::string&)>&)> produce;
+    std::string output;
+};
+
+// Runs the program on each case's input: it must write the case's output,
+// end with status 0, and stay below the peak resident size given.
+void expectEachInBoundedMemory(const std::vector<LongInputCase>& cases, long boundKilobytes) {
+    for (const auto& c : cases) {
+        const InputFile input(c.produce);
+        const Result result = runOnFile(input);
+        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        EXPECT_EQ(result.output, c.output) << c.name;
+        if (!emulated()) {
+            EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
+        }
+    }
+}
+
 // Numbers many times longer than the reader's buffer, written to a file in
 // pieces: each is read correctly rounded, and the program's peak resident
 // size stays far below the number's length (a reader that kept the number
@@ -378,11 +386,7 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
         for (std::size_t i = 0; i < length / run.size(); ++i) put(run);
     };
     const std::string exponent = std::to_string(length + 1);
-    const struct {
-        const char* name;
-        std::function<void(const std::function<void(const std::string&)>&)> produce;
-        std::string output;
-    } cases[] = {
+    const std::vector<LongInputCase> cases = {
         // 4 MiB + 1 characters was once refused; now any length is read.
         {"leading zeros", [&](const auto& put) { put("1\n1 "); repeat(put, zeros); put("1\n"); }, results(1, {"1.00"})},
         {"tie with a long zero tail", [&](const auto& put) { put("1\n1 9007199254740993."); repeat(put, zeros); put("\n"); },
@@ -394,19 +398,11 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
         {"long fraction taken back by the exponent",
          [&](const auto& put) { put("1\n0."); repeat(put, zeros); put("1e" + exponent + " 3\n"); }, results(1, {"3.00"})},
         {"exponent beyond the range of a double", [&](const auto& put) { put("1\n1 1e"); repeat(put, nines); put("\n"); },
-         toGbk(start + instructions(2) + prompt(1) + "\n第1个方程的第2个数字无效\n")},
+         toGbk(start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2))},
         {"exponent far below the range of a double", [&](const auto& put) { put("1\n1 -1e-"); repeat(put, nines); put("\n"); },
          results(1, {"-0.00"})},
     };
-    for (const auto& c : cases) {
-        const InputFile input(c.produce);
-        const Result result = runOnFile(input);
-        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
-        EXPECT_EQ(result.output, c.output) << c.name;
-        if (!emulated()) {
-            EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
-        }
-    }
+    expectEachInBoundedMemory(cases, boundKilobytes);
 }
 
 // A long number needs no more memory than a short one: under the smallest
@@ -461,7 +457,7 @@ TEST(LongInput, ACountThatNeverEndsIsRefusedAsTooLarge) {
     waitpid(writer, nullptr, 0);
     EXPECT_TRUE(result.finished) << "still reading the count";
     EXPECT_TRUE(exitedWithZero(result)) << result.status;
-    EXPECT_EQ(result.output, toGbk(start + "\n未知数个数太大，内存不足\n"));
+    EXPECT_EQ(result.output, toGbk(start + countTooLarge));
 }
 
 // A system large enough to be read ahead in parallel from a regular file:
@@ -531,11 +527,7 @@ TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
         return text;
     }();
     const std::string zeros(std::size_t{1} << 20, '0');
-    const struct {
-        const char* name;
-        std::function<void(const std::function<void(const std::string&)>&)> produce;
-        std::string output;
-    } cases[] = {
+    const std::vector<LongInputCase> cases = {
         {"blanks between the numbers",
          [&](const auto& put) {
              const char* numbers[] = {"2", "1", "1", "3", "1", "-1", "1"};
@@ -559,15 +551,7 @@ TEST(LongInput, AHundredMegabyteLineIsReadInBoundedMemory) {
          },
          results(1, {"3.00"})},
     };
-    for (const auto& c : cases) {
-        const InputFile input(c.produce);
-        const Result result = runOnFile(input);
-        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
-        EXPECT_EQ(result.output, c.output) << c.name;
-        if (!emulated()) {
-            EXPECT_LT(result.peakKilobytes, boundKilobytes) << c.name;
-        }
-    }
+    expectEachInBoundedMemory(cases, boundKilobytes);
 }
 
 // --- Output that nobody reads -------------------------------------------

@@ -1,10 +1,10 @@
-#include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "fast_back_substitution.h"
-#include "fast_forward_elimination.h"
-#include "forward_elimination.h"
-#include "row_kernels.h"
-#include "worker_team.h"
+#include "solver/augmented_matrix.h"
+#include "solver/back_substitution.h"
+#include "solver/fast_back_substitution.h"
+#include "solver/fast_forward_elimination.h"
+#include "solver/forward_elimination.h"
+#include "solver/row_kernels.h"
+#include "solver/worker_team.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // once as a stream, must write the same output, for teams of several sizes
 // and chunks small enough to put many cuts into every system.
 
-#include "augmented_matrix.h"
-#include "file_reader.h"
-#include "input_reader.h"
+#include "solver/augmented_matrix.h"
+#include "console/file_reader.h"
+#include "console/input_reader.h"
 #include "memory_console.h"
-#include "output_writer.h"
-#include "worker_team.h"
+#include "console/output_writer.h"
+#include "solver/worker_team.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
         stream.chunks = {text};
         openMemoryConsole(stream, TextEncoding::Gbk);
         OutputWriter streamOut;
-        initOutput(streamOut, stream.console);
+        openOutput(streamOut, stream.console);
         InputReader streamIn;
         ASSERT_TRUE(openReader(streamIn, stream.console, streamOut));
         ASSERT_EQ(readCount(streamIn).value, n);
@@ -153,7 +153,7 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
             file.filePiece = 50;
             openMemoryConsole(file, TextEncoding::Gbk);
             OutputWriter out;
-            initOutput(out, file.console);
+            openOutput(out, file.console);
             InputReader in;
             ASSERT_TRUE(openReader(in, file.console, out));
             ASSERT_EQ(readCount(in).value, n);

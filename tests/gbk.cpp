@@ -1,4 +1,4 @@
-#include "gbk.h"
+#include "tests/gbk.h"
 
 #include <gtest/gtest.h>
 

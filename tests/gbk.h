@@ -11,3 +11,12 @@ std::string toGbk(const std::string& utf8);
 // The same by iconv into any character set it knows.
 std::string fromUtf8(const std::string& utf8, const char* charset);
 #endif
+
+// A test whose expected bytes come from toGbk skips in a build whose C
+// library has no GBK converter (the ARM64 cross build under the emulator);
+// the texts are the same bytes in every build, so the other builds check them.
+#ifdef NALVEX_NO_GBK_CONVERTER
+#define SKIP_WITHOUT_CONVERTER() GTEST_SKIP() << "no GBK converter in this build's C library"
+#else
+#define SKIP_WITHOUT_CONVERTER() static_cast<void>(0)
+#endif

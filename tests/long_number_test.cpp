@@ -3,9 +3,10 @@
 // cut into reads: in one read (a file), in buffer-sized reads, in reads of an
 // odd size that end anywhere inside a number, or a byte at a time.
 
-#include "console_dialogue.h"
-#include "input_reader.h"
-#include "memory_console.h"
+#include "app/console_dialogue.h"
+#include "console/input_reader.h"
+#include "tests/dialogue_texts.h"
+#include "tests/memory_console.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,12 @@
 
 namespace {
 
-const std::string start = "Nalvex解方程组V2.0测试版\nhttps://nalvex.example/\n未知数个数：";
-const std::string head = start + "\n输入各个未知数的系数和算式结果，每个算式共需输入2个数字：\n第1个方程：\n";
-std::string solved(const std::string& value) {
-    return head + "\n[clear]计算结果\n---------------------------\n第0个未知数\t|" + value + "\t\n---------------------------\n[key]";
+// What a run on one unknown writes when it prints this value, or when it
+// refuses the equation's number as invalid.
+std::string solved(const std::string& value) { return texts::entered(1) + "[clear]" + texts::resultTable({value}) + "[key]"; }
+std::string refused(int number) {
+    return texts::start + texts::instructions(2) + texts::equationPrompt(1) + texts::invalidNumber(1, number) + "[key]";
 }
-std::string refused(int number) { return head + "\n第1个方程的第" + std::to_string(number) + "个数字无效\n[key]"; }
 
 std::vector<std::string> pieces(const std::string& input, std::size_t size) {
     std::vector<std::string> chunks;

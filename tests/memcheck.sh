@@ -6,7 +6,8 @@
 # run which went down another path cannot pass.
 #
 # Usage: memcheck.sh VALGRIND PROGRAM leaks|accesses INPUT EXPECTED
-# INPUT and EXPECTED take printf %b escapes (\n, \t, \xHH).
+# INPUT and EXPECTED take printf %b escapes (\n, \t, \f). EXPECTED is
+# readable UTF-8, converted here to the GBK the program writes into a file.
 set -euo pipefail
 valgrind=$1 program=$2 check=$3 input=$4 expected=$5
 case "$check" in
@@ -24,7 +25,8 @@ if [ "$status" -ne 0 ]; then
   echo "memcheck.sh: exit status $status" >&2
   exit 1
 fi
-if ! LC_ALL=C grep -qaF -- "$(printf '%b' "$expected")" "$dir/output"; then
+expected=$(printf '%b' "$expected" | iconv -f UTF-8 -t GBK)
+if ! LC_ALL=C grep -qaF -- "$expected" "$dir/output"; then
   echo "memcheck.sh: the output lacks the expected text" >&2
   od -c "$dir/output" | tail -n 20 >&2
   exit 1

@@ -1,6 +1,6 @@
-#include "memory_console.h"
+#include "tests/memory_console.h"
 
-#include "console_dialogue.h"
+#include "app/console_dialogue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +9,14 @@ namespace {
 
 MemoryConsole& self(void* state) { return *static_cast<MemoryConsole*>(state); }
 
+void noteAction(MemoryConsole& memory) {
+    if (memory.keyWaits != 0) ++memory.actionsAfterKey;
+}
+
 std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     MemoryConsole& memory = self(state);
-    memory.outputAtRead.push_back(memory.output);
+    noteAction(memory);
+    if (memory.recordsOutputAtRead) memory.outputAtRead.push_back(memory.output);
     if (memory.regularFile) {
         const std::size_t size =
             std::min({capacity, memory.filePiece, memory.file.size() - std::min(memory.filePosition, memory.file.size())});
@@ -19,23 +24,43 @@ std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
         memory.filePosition += size;
         return size;
     }
-    while (memory.nextChunk < memory.chunks.size() && memory.chunks[memory.nextChunk].empty()) ++memory.nextChunk;
+    while (memory.nextChunk < memory.chunks.size() && memory.offset == memory.chunks[memory.nextChunk].size()) {
+        ++memory.nextChunk;
+        memory.offset = 0;
+    }
     if (memory.nextChunk == memory.chunks.size()) return 0;
-    std::string& chunk = memory.chunks[memory.nextChunk];
-    const std::size_t size = std::min(capacity, chunk.size());
-    std::memcpy(buffer, chunk.data(), size);
-    chunk.erase(0, size);
+    const std::string& chunk = memory.chunks[memory.nextChunk];
+    const char* next = chunk.data() + memory.offset;
+    std::size_t size = std::min(capacity, chunk.size() - memory.offset);
+    if (memory.mode == ReadMode::Bytes) size = std::min<std::size_t>(size, 1);
+    if (memory.mode == ReadMode::Lines) {
+        const void* lineFeed = std::memchr(next, '\n', size);
+        if (lineFeed != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - next) + 1;
+    }
+    std::memcpy(buffer, next, size);
+    memory.offset += size;
     return size;
 }
 
 void writeOutput(void* state, const char* bytes, std::size_t size) {
-    self(state).output.append(bytes, size);
-    ++self(state).writes;
+    MemoryConsole& memory = self(state);
+    noteAction(memory);
+    memory.output.append(bytes, size);
+    ++memory.writes;
 }
-void clearScreen(void* state) { self(state).output += "[clear]"; }
+
+void clearScreen(void* state) {
+    MemoryConsole& memory = self(state);
+    noteAction(memory);
+    memory.output += "[clear]";
+    ++memory.clears;
+}
+
 void waitForKey(void* state) {
-    self(state).output += "[key]";
-    ++self(state).keyWaits;
+    MemoryConsole& memory = self(state);
+    noteAction(memory);
+    memory.output += "[key]";
+    ++memory.keyWaits;
 }
 
 bool availableMemory(void* state, std::uint64_t& bytes) {
@@ -65,16 +90,18 @@ bool seekInput(void* state, std::uint64_t offset) {
 }  // namespace
 
 void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
-    memory.console.state = &memory;
-    memory.console.encoding = encoding;
-    memory.console.readInput = readInput;
-    memory.console.writeOutput = writeOutput;
-    memory.console.clearScreen = clearScreen;
-    memory.console.waitForKey = waitForKey;
-    memory.console.availableMemory = availableMemory;
-    memory.console.inputFile = inputFile;
-    memory.console.readInputAt = readInputAt;
-    memory.console.seekInput = seekInput;
+    memory.console = Console{
+        .state = &memory,
+        .encoding = encoding,
+        .readInput = readInput,
+        .writeOutput = writeOutput,
+        .clearScreen = clearScreen,
+        .waitForKey = waitForKey,
+        .availableMemory = availableMemory,
+        .inputFile = inputFile,
+        .readInputAt = readInputAt,
+        .seekInput = seekInput,
+    };
 }
 
 std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding encoding) {

@@ -1,22 +1,36 @@
 #pragma once
 
-#include "console.h"
+#include "console/console.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A console in memory: input handed out in the chunks given (one chunk per
-// read, as a terminal hands out one line), output collected, and the screen
-// clear and the key wait recorded in the output as "[clear]" and "[key]".
+// How a MemoryConsole hands out its input.
+enum class ReadMode {
+    Chunks,  // one chunk per read (as a terminal hands out one line), as much of it as the read takes
+    Lines,   // at most one line of a chunk per read
+    Bytes,   // one byte per read
+};
+
+// A console in memory: input handed out from the chunks given, output
+// collected, and the screen clear and the key wait recorded in the output as
+// "[clear]" and "[key]".
 struct MemoryConsole {
     std::vector<std::string> chunks;
+    ReadMode mode = ReadMode::Chunks;
     std::size_t nextChunk = 0;
+    std::size_t offset = 0;  // bytes of chunks[nextChunk] already handed out
     std::string output;
-    // The output as it stood when each read began.
+    // The output as it stood when each read began (kept while
+    // recordsOutputAtRead, which a run of many small reads can turn off).
     std::vector<std::string> outputAtRead;
+    bool recordsOutputAtRead = true;
     int keyWaits = 0;
+    int clears = 0;
     int writes = 0;
+    // Reads, writes, clears and key waits after the first key wait.
+    int actionsAfterKey = 0;
     // The memory the console reports as left; none reported unless known.
     bool memoryKnown = false;
     std::uint64_t memory = 0;

@@ -1,20 +1,12 @@
-#include "messages.h"
+#include "app/messages.h"
 
-#include "gbk.h"
+#include "tests/gbk.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// The texts are the same bytes in every build, so a build whose tests have
-// no converter leaves these checks to the others.
-#ifdef NALVEX_NO_GBK_CONVERTER
-#define SKIP_WITHOUT_CONVERTER() GTEST_SKIP() << "no GBK converter in this build's C library"
-#else
-#define SKIP_WITHOUT_CONVERTER() static_cast<void>(0)
-#endif
 
 TEST(Messages, GbkBytesAreTheReadableTextInGbk) {
     SKIP_WITHOUT_CONVERTER();
@@ -38,10 +30,10 @@ TEST(Messages, GbkBytesAreAlsoTheGb2312Bytes) {
 
 TEST(Messages, KnownTextsHaveTheirExactBytes) {
     // A few texts spelled out byte by byte, independent of any converter.
-    EXPECT_STREQ(messageText(Message::noSolution, TextEncoding::Gbk), "\xce\xde\xbd\xe2");
-    EXPECT_STREQ(messageText(Message::zeroLastPivot, TextEncoding::Gbk), "\xb4\xed\xce\xf3");
-    EXPECT_STREQ(messageText(Message::countPrompt, TextEncoding::Gbk), "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba");
-    EXPECT_STREQ(messageText(Message::separator, TextEncoding::Utf8), "\n---------------------------\n");
+    EXPECT_STREQ(messageText(Message::NoSolution, TextEncoding::Gbk), "\xce\xde\xbd\xe2");
+    EXPECT_STREQ(messageText(Message::ZeroLastPivot, TextEncoding::Gbk), "\xb4\xed\xce\xf3");
+    EXPECT_STREQ(messageText(Message::CountPrompt, TextEncoding::Gbk), "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba");
+    EXPECT_STREQ(messageText(Message::Separator, TextEncoding::Utf8), "\n---------------------------\n");
 }
 
 }  // namespace

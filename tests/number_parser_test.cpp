@@ -1,4 +1,4 @@
-#include "number_parser.h"
+#include "console/number_parser.h"
 
 #include <gtest/gtest.h>
 

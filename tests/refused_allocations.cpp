@@ -1,4 +1,4 @@
-#include "refused_allocations.h"
+#include "tests/refused_allocations.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "row_kernels.h"
+#include "solver/row_kernels.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // terminal of the person who runs it or change that terminal's mode. Only
 // the children that a test puts on a pseudo-terminal of its own have one.
 
-#include "pseudo_terminal.h"
+#include "tests/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "augmented_matrix.h"
-#include "back_substitution.h"
-#include "forward_elimination.h"
+#include "solver/augmented_matrix.h"
+#include "solver/back_substitution.h"
+#include "solver/forward_elimination.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 // End-to-end runs of the built program under a pseudo-terminal that the test
 // creates and plays the part of: it reads what the program shows and types.
 
-#include "program_under_test.h"
-#include "pseudo_terminal.h"
+#include "tests/dialogue_texts.h"
+#include "tests/gbk.h"
+#include "tests/program_under_test.h"
+#include "tests/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using namespace texts;
 
 // Home and clear the visible screen, leaving the scrollback.
 const std::string clearSequence = "\x1b[H\x1b[2J";
@@ -71,27 +75,18 @@ struct Terminal : PseudoTerminal {
 
 // Every byte a run on "1 0 5" writes into a file or pipe, in GBK: the clear
 // is a form feed and "错误" is the last byte, with no line feed after it.
-const std::string redirectedZeroLastPivot =
-    "Nalvex\xbd\xe2\xb7\xbd\xb3\xcc\xd7\xe9V2.0\xb2\xe2\xca\xd4\xb0\xe6\nhttps://nalvex.example/\n"
-    "\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba"
-    "\n\xca\xe4\xc8\xeb\xb8\xf7\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\xb5\xc4\xcf\xb5\xca\xfd\xba\xcd\xcb\xe3\xca\xbd"
-    "\xbd\xe1\xb9\xfb\xa3\xac\xc3\xbf\xb8\xf6\xcb\xe3\xca\xbd\xb9\xb2\xd0\xe8\xca\xe4\xc8\xeb"
-    "2\xb8\xf6\xca\xfd\xd7\xd6\xa3\xba\n\xb5\xda"
-    "1\xb8\xf6\xb7\xbd\xb3\xcc\xa3\xba\n\n\f\xb4\xed\xce\xf3";
+std::string redirectedZeroLastPivot() { return toGbk(entered(1)) + "\f" + toGbk(zeroLastPivot); }
 
-std::string resultScreen() {
-    return clearSequence + "计算结果\r\n---------------------------\r\n第0个未知数\t|2.00\t\r\n"
-                           "---------------------------\r\n第1个未知数\t|1.00\t\r\n---------------------------\r\n";
-}
+std::string resultScreen() { return clearSequence + onTerminal(resultTable({"2.00", "1.00"})); }
 
 TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
     Terminal t;
     t.start("C.UTF-8");
-    ASSERT_TRUE(t.waitFor("Nalvex解方程组V2.0测试版\r\nhttps://nalvex.example/\r\n未知数个数：")) << t.seen;
+    ASSERT_TRUE(t.waitFor(onTerminal(start))) << t.seen;
     t.type("2\n");
-    ASSERT_TRUE(t.waitFor("每个算式共需输入3个数字：\r\n第1个方程：\r\n")) << t.seen;
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
     t.type("1 1 3\n");
-    ASSERT_TRUE(t.waitFor("第2个方程：\r\n")) << t.seen;
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     // An extra Enter after the last number must not count as the key.
     t.type("1 -1 1\n\n");
     ASSERT_TRUE(t.waitFor(resultScreen())) << t.seen;
@@ -130,9 +125,9 @@ TEST(Terminal, InputFromAFileWhileTheKeyComesFromTheTerminal) {
 TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
     Terminal t;
     t.start("C.UTF-8");
-    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("0\n");
-    ASSERT_TRUE(t.waitFor("\r\n未知数个数不能为零\r\n")) << t.seen;
+    ASSERT_TRUE(t.waitFor(onTerminal(zeroCount))) << t.seen;
     EXPECT_EQ(t.seen.find(clearSequence), std::string::npos) << "the zero count does not clear the screen";
     ASSERT_TRUE(t.waitingForKey());
     t.type("\x03");
@@ -155,18 +150,21 @@ struct Ending {
     std::string afterKey;
 };
 
-const std::string separator = "---------------------------\r\n";
+// The screen before the closing key after the last equation's numbers.
+std::string afterEquations(int n, const std::string& clear, const std::string& shown) {
+    return onTerminal(equationPrompt(n) + afterEquation) + clear + shown;
+}
 
 const Ending endings[] = {
-    {"NoSolution", "xterm", "2 0 1 1 0 2 3\n", "第2个方程：\r\n\r\n" + clearSequence + "无解", "\r\n"},
-    {"ZeroLastPivot", "xterm", "1 0 5\n", "第1个方程：\r\n\r\n" + clearSequence + "错误", "\r\n"},
+    {"NoSolution", "xterm", "2 0 1 1 0 2 3\n", afterEquations(2, clearSequence, noSolution), "\r\n"},
+    {"ZeroLastPivot", "xterm", "1 0 5\n", afterEquations(1, clearSequence, zeroLastPivot), "\r\n"},
     {"Results", "xterm", "1 4 2\n",
-     "第1个方程：\r\n\r\n" + clearSequence + "计算结果\r\n" + separator + "第0个未知数\t|0.50\t\r\n" + separator, ""},
-    {"ZeroCount", "xterm", "0\n", "未知数个数：0\r\n\r\n未知数个数不能为零\r\n", ""},
-    {"DumbZeroLastPivot", "dumb", "1 0 5\n", "第1个方程：\r\n\r\n\f错误", "\r\n"},
-    {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", "第2个方程：\r\n\r\n\f无解", "\r\n"},
+     afterEquations(1, clearSequence, onTerminal(resultTable({"0.50"}))), ""},
+    {"ZeroCount", "xterm", "0\n", countPrompt + "0\r\n" + onTerminal(zeroCount), ""},
+    {"DumbZeroLastPivot", "dumb", "1 0 5\n", afterEquations(1, "\f", zeroLastPivot), "\r\n"},
+    {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", afterEquations(2, "\f", noSolution), "\r\n"},
     {"DumbResults", "dumb", "1 4 2\n",
-     "第1个方程：\r\n\r\n\f计算结果\r\n" + separator + "第0个未知数\t|0.50\t\r\n" + separator, ""},
+     afterEquations(1, "\f", onTerminal(resultTable({"0.50"}))), ""},
 };
 
 class SessionEnding : public testing::TestWithParam<Ending> {};
@@ -176,7 +174,7 @@ TEST_P(SessionEnding, EndsOnAFreshLine) {
     Terminal t;
     t.term = ending.term;
     t.start("C.UTF-8");
-    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type(ending.typed);
     ASSERT_TRUE(t.waitFor(ending.beforeKey)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
@@ -224,7 +222,7 @@ TEST(Terminal, OutputIntoAFileKeepsItsBytesWhileTheKeyComesFromTheTerminal) {
     while ((got = read(file, bytes, sizeof bytes)) > 0) written.append(bytes, static_cast<std::size_t>(got));
     close(file);
     unlink(path);
-    EXPECT_EQ(written, redirectedZeroLastPivot);
+    EXPECT_EQ(written, redirectedZeroLastPivot());
 }
 
 // Chinese locales whose terminals show the GBK bytes as they are: the texts
@@ -243,10 +241,10 @@ TEST_P(ChineseLocale, TerminalGetsTheGbkBytes) {
     }
     Terminal t;
     t.start(locale.c_str(), nullptr, directory);
-    // The count prompt, 未知数个数：, as GBK bytes.
-    ASSERT_TRUE(t.waitFor("\xce\xb4\xd6\xaa\xca\xfd\xb8\xf6\xca\xfd\xa3\xba")) << t.seen;
+    // The texts as GBK bytes.
+    ASSERT_TRUE(t.waitFor(toGbk(countPrompt))) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + "\xb4\xed\xce\xf3")) << t.seen;  // 错误
+    ASSERT_TRUE(t.waitFor(clearSequence + toGbk(zeroLastPivot))) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     t.type(" ");
     const int status = t.finish();
@@ -262,9 +260,9 @@ class TerminalSignal : public testing::TestWithParam<int> {};
 TEST_P(TerminalSignal, RestoresTheModeWhenKilledDuringTheWait) {
     Terminal t;
     t.start("C.UTF-8");
-    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + "错误")) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     kill(t.pid, GetParam());
     const int status = t.finish();
@@ -306,7 +304,7 @@ TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
     alarm(0);
     close(output[0]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(shown, redirectedZeroLastPivot);
+    EXPECT_EQ(shown, redirectedZeroLastPivot());
 }
 
 }  // namespace
@@ -315,9 +313,9 @@ namespace {
 
 // Ends the key wait of a program started on t with the screen "错误".
 void reachKeyWait(Terminal& t) {
-    ASSERT_TRUE(t.waitFor("未知数个数：")) << t.seen;
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + "错误")) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
 }
 
@@ -351,6 +349,16 @@ struct HeldTerminal {
     }
 };
 
+// After the key that ends the wait on "错误": status 0, nothing shown but
+// the line feed the run ends on (the key is not echoed), the terminal's mode
+// as it was, and nothing typed left unread.
+void expectCleanEnd(const Terminal& t, int status, std::size_t shown, const HeldTerminal& held) {
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
+}
+
 // A key that sends several bytes, arriving in pieces with a pause between
 // them, as over a slow link: the whole key ends the wait, none of it is
 // left for the shell.
@@ -375,11 +383,7 @@ TEST_P(SplitKeyTest, NothingOfTheKeyIsLeftUnread) {
     }
     const std::size_t shown = t.seen.size();
     const int status = t.finish();
-    EXPECT_TRUE(exitedWithZero(status)) << status;
-    // Only the line feed the run ends on after "错误"; the key is not echoed.
-    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
-    EXPECT_TRUE(t.modeIsAsBefore());
-    EXPECT_EQ(held.unread(), "");
+    expectCleanEnd(t, status, shown, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -524,11 +528,7 @@ TEST_P(JobControlTest, StopGivesTheModeBackAndContinueTakesTheWaitUpAgain) {
     j.type("q");
     const int status = j.finish();
     j.program = -1;
-    EXPECT_TRUE(exitedWithZero(status)) << status;
-    // Only the line feed the run ends on after "错误"; the key is not echoed.
-    EXPECT_EQ(j.seen.substr(shown), "\r\n") << "the key was echoed";
-    EXPECT_TRUE(j.modeIsAsBefore());
-    EXPECT_EQ(held.unread(), "");
+    expectCleanEnd(j, status, shown, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -553,11 +553,7 @@ TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
     const std::size_t shown = t.seen.size();
     t.type("q");
     const int status = t.finish();
-    EXPECT_TRUE(exitedWithZero(status)) << status;
-    // Only the line feed the run ends on after "错误"; the key is not echoed.
-    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
-    EXPECT_TRUE(t.modeIsAsBefore());
-    EXPECT_EQ(held.unread(), "");
+    expectCleanEnd(t, status, shown, held);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // the GNU C library's for every value but a NaN, which is always "-nan"; on
 // Linux the formatter is also checked against that library on many values.
 
-#include "messages.h"
-#include "text_format.h"
+#include "app/messages.h"
+#include "console/text_format.h"
+#include "tests/gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,11 @@ TEST(TextFormat, IntegersAndTheTextAroundThem) {
     EXPECT_EQ(format("%d|%d|%d|%d", INT_MAX, INT_MIN, INT_MIN + 1, -1000000000),
               "2147483647|-2147483648|-2147483647|-1000000000");
     EXPECT_EQ(format("第%d个未知数\t|%.2f\t\n", 0, -nan), "第0个未知数\t|-nan\t\n");
-    EXPECT_EQ(format("\xb5\xda%d\xb8\xf6%d%%%.2f", 12, -3, 0.5), "\xb5\xda" "12\xb8\xf6-3%0.50");
+#ifndef NALVEX_NO_GBK_CONVERTER
+    // GBK bytes around the directives pass through as they are.
+    const std::string gbk = toGbk("第%d个%d%%%.2f");
+    EXPECT_EQ(format(gbk.c_str(), 12, -3, 0.5), toGbk("第12个-3%0.50"));
+#endif
     EXPECT_EQ(format("no directive"), "no directive");
     EXPECT_EQ(format(""), "");
 }
@@ -211,6 +216,16 @@ Directives directivesOf(const char* text) {
         }
     }
     return directives;
+}
+
+// The bound the output writer's buffer is sized by is the longest text the
+// extremes give, and no shorter.
+TEST(TextFormat, LongestFormattedIsTheLengthOfTheExtremes) {
+    const double largest = std::numeric_limits<double>::max();
+    EXPECT_EQ(format("%d", INT_MIN).size(), longestFormatted("%d"));
+    EXPECT_EQ(format("%.2f", -largest).size(), longestFormatted("%.2f"));
+    EXPECT_EQ(format("x%d|%.2f%%y", INT_MIN, -largest).size() + 1, longestFormatted("x%d|%.2f%%y"));
+    EXPECT_EQ(longestFormatted("no directive"), std::strlen("no directive"));
 }
 
 TEST(Messages, UseOnlyTheDirectivesTheFormatterKnows) {

@@ -1,4 +1,4 @@
-#include "worker_team.h"
+#include "solver/worker_team.h"
 
 #include <gtest/gtest.h>
 

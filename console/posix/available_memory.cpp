@@ -1,5 +1,6 @@
-#include "available_memory.h"
-#include "memory_files.h"
+#include "console/available_memory.h"
+#include "console/decimal_digit.h"
+#include "console/posix/memory_files.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -77,8 +78,6 @@ bool forEachLine(const Path& path, OnLine onLine) {
     close(fd);
     return readable;
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal number at the start of text after any blanks; false when
 // there is none or it does not fit in 64 bits.

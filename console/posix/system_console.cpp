@@ -1,6 +1,6 @@
-#include "console.h"
-#include "available_memory.h"
-#include "terminal_key.h"
+#include "console/available_memory.h"
+#include "console/console.h"
+#include "console/posix/terminal_key.h"
 
 #include <cerrno>
 #include <clocale>
@@ -151,16 +151,16 @@ Console systemConsole() {
     std::signal(SIGXFSZ, SIG_IGN);
     posixConsole.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     posixConsole.dumbTerminal = posixConsole.outputIsTerminal && isDumbTerminal();
-    Console console;
-    console.state = &posixConsole;
-    console.encoding = posixConsole.outputIsTerminal ? terminalEncoding() : TextEncoding::Gbk;
-    console.readInput = readInput;
-    console.writeOutput = writeOutput;
-    console.clearScreen = clearScreen;
-    console.waitForKey = waitForKey;
-    console.availableMemory = memoryLeft;
-    console.inputFile = inputFile;
-    console.readInputAt = readInputAt;
-    console.seekInput = seekInput;
-    return console;
+    return Console{
+        .state = &posixConsole,
+        .encoding = posixConsole.outputIsTerminal ? terminalEncoding() : TextEncoding::Gbk,
+        .readInput = readInput,
+        .writeOutput = writeOutput,
+        .clearScreen = clearScreen,
+        .waitForKey = waitForKey,
+        .availableMemory = memoryLeft,
+        .inputFile = inputFile,
+        .readInputAt = readInputAt,
+        .seekInput = seekInput,
+    };
 }

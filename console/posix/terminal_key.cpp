@@ -1,4 +1,4 @@
-#include "terminal_key.h"
+#include "console/posix/terminal_key.h"
 
 #include <cerrno>
 #include <csignal>
@@ -18,9 +18,9 @@ termios savedMode;
 termios keyMode;
 volatile sig_atomic_t inKeyMode = 0;
 
-// Signals that end the process (the mode is put back first: SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT), and job control: a stop puts the mode back for
-// the shell, a continue takes the terminal back into the key-wait mode (the
+// The signals that end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the
+// mode is put back first. Job control: a stop puts the mode back for the
+// shell, a continue takes the terminal back into the key-wait mode (the
 // shell may have reset it while we were stopped, also after a SIGSTOP,
 // which cannot be caught).
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};

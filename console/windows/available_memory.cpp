@@ -1,4 +1,4 @@
-#include "available_memory.h"
+#include "console/available_memory.h"
 
 #include <windows.h>
 

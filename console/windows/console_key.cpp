@@ -1,4 +1,4 @@
-#include "console_key.h"
+#include "console/windows/console_key.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "console.h"
-#include "available_memory.h"
-#include "console_key.h"
+#include "console/available_memory.h"
+#include "console/console.h"
+#include "console/windows/console_key.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -143,13 +143,13 @@ Console systemConsole() {
     windowsConsole.inputIsConsole = isConsole(GetStdHandle(STD_INPUT_HANDLE));
     _setmode(0, _O_TEXT);
     _setmode(1, _O_TEXT);
-    Console console;
-    console.state = &windowsConsole;
-    console.encoding = windowsConsole.outputIsConsole ? TextEncoding::Utf8 : TextEncoding::Gbk;
-    console.readInput = readInput;
-    console.writeOutput = writeOutput;
-    console.clearScreen = clearScreen;
-    console.waitForKey = waitForKey;
-    console.availableMemory = memoryLeft;
-    return console;
+    return Console{
+        .state = &windowsConsole,
+        .encoding = windowsConsole.outputIsConsole ? TextEncoding::Utf8 : TextEncoding::Gbk,
+        .readInput = readInput,
+        .writeOutput = writeOutput,
+        .clearScreen = clearScreen,
+        .waitForKey = waitForKey,
+        .availableMemory = memoryLeft,
+    };
 }

@@ -5,7 +5,8 @@
 // read from the console keyboard. Built for Linux; the Windows executable is
 // the argument. Usage: nalvex_console_tests path/to/nalvex.exe
 
-#include "pseudo_terminal.h"
+#include "tests/dialogue_texts.h"
+#include "tests/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,14 @@ namespace {
 
 const char* program = nullptr;
 
-struct Console : PseudoTerminal {
-    Console() {
+using namespace texts;
+
+// A text up to its first line end: the console may break longer lines.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// nalvex.exe under Wine on a pseudo-terminal of the test's own.
+struct ProgramUnderWine : PseudoTerminal {
+    ProgramUnderWine() {
         // Wine needs a moment to set up the console; a loaded machine longer.
         patience = std::chrono::seconds(30);
     }
@@ -36,17 +43,17 @@ struct Console : PseudoTerminal {
 };
 
 TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
-    Console c;
+    ProgramUnderWine c;
     c.start();
     // Readable on the terminal, so written as Unicode, not as GBK bytes.
-    ASSERT_TRUE(c.waitFor("Nalvex解方程组V2.0测试版")) << c.seen;
-    ASSERT_TRUE(c.waitFor("未知数个数：")) << c.seen;
+    ASSERT_TRUE(c.waitFor(firstLine(banner))) << c.seen;
+    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
     ASSERT_TRUE(c.consoleReady());
     ASSERT_TRUE(c.type("2\r"));
     ASSERT_TRUE(c.waitFor("每个算式共需输入3个数字：")) << c.seen;
-    ASSERT_TRUE(c.waitFor("第1个方程：")) << c.seen;
+    ASSERT_TRUE(c.waitFor(firstLine(equationPrompt(1)))) << c.seen;
     ASSERT_TRUE(c.type("1 1 3\r"));
-    ASSERT_TRUE(c.waitFor("第2个方程：")) << c.seen;
+    ASSERT_TRUE(c.waitFor(firstLine(equationPrompt(2)))) << c.seen;
     const std::size_t beforeResults = c.seen.size();
     // An extra Enter after the last number must not count as the key.
     ASSERT_TRUE(c.type("1 -1 1\r\r"));
@@ -54,7 +61,7 @@ TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
     const std::string screen = c.seen.substr(beforeResults);
     // The clear went through the console, which homes the cursor to redraw
     // the blanked screen before the results; no form feed on a console.
-    const std::size_t heading = screen.find("计算结果");
+    const std::size_t heading = screen.find(resultHeading);
     ASSERT_NE(heading, std::string::npos) << screen;
     EXPECT_NE(screen.rfind("\x1b[H", heading), std::string::npos) << screen;
     EXPECT_EQ(screen.find('\f'), std::string::npos) << screen;
@@ -70,15 +77,15 @@ TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
 // "错误" has no line feed of its own: the console gets one after the key,
 // so the command interpreter's prompt starts on a fresh line.
 TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
-    Console c;
+    ProgramUnderWine c;
     c.start();
-    ASSERT_TRUE(c.waitFor("未知数个数：")) << c.seen;
+    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
     ASSERT_TRUE(c.consoleReady());
     ASSERT_TRUE(c.type("1 0 5\r"));
-    ASSERT_TRUE(c.waitFor("错误")) << c.seen;
+    ASSERT_TRUE(c.waitFor(zeroLastPivot)) << c.seen;
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
     const std::size_t shown = c.seen.size();
-    EXPECT_EQ(c.seen.find('\n', c.seen.rfind("错误")), std::string::npos) << "a line feed before the key";
+    EXPECT_EQ(c.seen.find('\n', c.seen.rfind(zeroLastPivot)), std::string::npos) << "a line feed before the key";
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));
     EXPECT_NE(c.seen.find("\r\n", shown), std::string::npos) << c.seen.substr(shown);

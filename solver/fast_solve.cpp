@@ -1,0 +1,10 @@
+#include "solver/solve.h"
+
+#include "solver/fast_back_substitution.h"
+#include "solver/fast_forward_elimination.h"
+
+SolveStatus solve(AugmentedMatrix& matrix) {
+    const SolveStatus forward = fastForwardEliminate(matrix);
+    if (forward != SolveStatus::Ok) return forward;
+    return fastBackSubstitute(matrix);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "solver/augmented_matrix.h"
+#include "solver/solve_status.h"
+
+// Solves the system in place: forward elimination, then, unless it found no
+// solution, back substitution. Returns NoSolution or ZeroLastPivot from the
+// phase that stopped, or Ok with unknown j in column n of row j.
+//
+// Which form of the phases runs is chosen at link time: the program links
+// the fast form (fast_solve.cpp), the literal build of the benchmarks the
+// literal one (literal_solve.cpp); both give the same status and answers.
+SolveStatus solve(AugmentedMatrix& matrix);
