@@ -4,8 +4,11 @@
 #include "solver/fast_back_substitution.h"
 #include "solver/fast_forward_elimination.h"
 #include "solver/forward_elimination.h"
+#include "fused_peak.h"
+#include "outside_solvers.h"
 #include "solver/row_kernels.h"
 #include "test_systems.h"
+#include "solver/worker_team.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,38 +19,59 @@
 #include <string>
 #include <vector>
 
-// The two solver phases, literal against fast, on the same seeded systems,
-// beside LAPACK's dgesv on the same matrix. Each solve is timed by itself
-// (the copy of the input before it is not). Counters: div/s is the number of
-// divisions the fast form executes on the system (see divisionFloor) over
-// the time taken, of_peak that rate over the AVX2 division peak measured by
-// this binary, so of_peak is the share of the division floor reached.
-// A table of ratios from this one run is printed at the end.
-
-extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b,
-                       const int* ldb, int* info);
+// The two solver phases on the same seeded systems: the literal form, the
+// fast form on one core and with all its workers, the fast form with the
+// kernels that divide with the divider (Avx2, as before the fused kernels),
+// and dgesv of OpenBLAS on one thread and on all cores and of the reference
+// LAPACK on the same matrix. Each solve is timed by itself (the copy of the
+// input before it is not). A table of ratios from this one run is printed
+// at the end.
+//
+// The floor: a division without the divider is one multiplication and two
+// fused multiply-adds, an elimination step one more subtraction, all on the
+// two fused pipes of four lanes each; so the fastest a phase can be is its
+// count of those operations (see operationCount) over the fused peak that
+// this binary measures.
 
 namespace {
 
 enum class Phase { Forward, Back, Solve };
-enum class Form { Literal, Fast, FastSse2, Lapack };
+enum class Form { Literal, Fast, FastOneCore, FastAvx2OneCore, OpenBlasOneThread, OpenBlasAllCores, ReferenceLapack };
 
-const DivisionPeak& peak() {
-    static const DivisionPeak measured = measureDivisionPeak(0.6);
+const char* const phaseNames[] = {"Forward", "Back", "Solve"};
+
+struct Peaks {
+    DivisionPeak division;
+    double fused = 0;  // lane operations per second
+};
+
+const Peaks& peaks() {
+    static const Peaks measured = [] {
+        Peaks p;
+        p.division = measureDivisionPeak(0.6);
+        p.fused = measureFusedPeak(0.3);
+        return p;
+    }();
     return measured;
 }
 
-double avx2OrBestPeak() { return peak().avx2 > 0 ? peak().avx2 : peak().sse2; }
-
-// Divisions the fast form executes on a dense system, where no entry turns
-// exactly zero on the way: forward, at pivot i, the pivot row and each of
-// the n-1-i rows below it divide columns i..n; back substitution, for each
-// row j and pass d > j, divides columns j..d-1 and n twice (by v and by w),
-// after the last row's two.
-double divisionFloor(Phase phase, std::int32_t n) {
-    double forward = 0, back = 2;
-    for (std::int32_t i = 0; i <= n - 2; ++i) forward += static_cast<double>(n - i) * (n - i + 1);
-    for (std::int32_t span = 1; span <= n - 1; ++span) back += static_cast<double>(n - span) * 2 * (span + 1);
+// Fused-pipe operations the fast form executes on a dense system (where no
+// entry turns exactly zero on the way): three for each division and one for
+// each subtraction. Forward, at pivot i, the pivot row divides columns
+// i+1..n and each of the n-1-i rows below divides and subtracts them; back
+// substitution divides, for row j and pass d > j, columns j+1..d-1 twice
+// (by v and by w) and column n twice with a subtraction, and computes w and
+// w/w.
+double operationCount(Phase phase, std::int32_t n) {
+    double forward = 0, back = 2 * 3;
+    for (std::int32_t i = 0; i <= n - 2; ++i) {
+        const double columns = n - i;
+        forward += 3 * columns + (n - 1 - i) * columns * (3 + 1);
+    }
+    for (std::int32_t span = 1; span <= n - 1; ++span) {
+        // n - span rows have a pass with d - j = span.
+        back += static_cast<double>(n - span) * (3 * (2.0 * (span - 1) + 4) + 1);
+    }
     switch (phase) {
         case Phase::Forward:
             return forward;
@@ -59,9 +83,13 @@ double divisionFloor(Phase phase, std::int32_t n) {
     return 0;
 }
 
+double floorSeconds(Phase phase, std::int32_t n) {
+    return peaks().fused > 0 ? operationCount(phase, n) / peaks().fused : 0;
+}
+
 struct Inputs {
-    std::vector<double> system;       // as typed
-    std::vector<double> triangular;   // after forward elimination, rows in their final order
+    std::vector<double> system;      // as typed
+    std::vector<double> triangular;  // after forward elimination, rows in their final order
 };
 
 const Inputs& inputs(SystemKind kind, std::int32_t n) {
@@ -71,7 +99,9 @@ const Inputs& inputs(SystemKind kind, std::int32_t n) {
         in.system = makeSystem(kind, n, 1000 + static_cast<std::uint64_t>(n));
         AugmentedMatrix m;
         allocate(m, n);
-        for (std::int32_t r = 0; r < n; ++r) std::memcpy(m.rows[r], &in.system[static_cast<std::size_t>(r) * (n + 1)], sizeof(double) * (n + 1));
+        for (std::int32_t r = 0; r < n; ++r) {
+            std::memcpy(m.rows[r], &in.system[static_cast<std::size_t>(r) * (n + 1)], sizeof(double) * (n + 1));
+        }
         fastForwardEliminate(m);
         for (std::int32_t r = 0; r < n; ++r) in.triangular.insert(in.triangular.end(), m.rows[r], m.rows[r] + n + 1);
         release(m);
@@ -91,7 +121,9 @@ struct Workspace {
     void load(const std::vector<double>& values) {
         const std::int32_t n = m.unknownCount;
         std::memcpy(m.rows, table.data(), sizeof(double*) * n);
-        for (std::int32_t r = 0; r < n; ++r) std::memcpy(m.rows[r], &values[static_cast<std::size_t>(r) * (n + 1)], sizeof(double) * (n + 1));
+        for (std::int32_t r = 0; r < n; ++r) {
+            std::memcpy(m.rows[r], &values[static_cast<std::size_t>(r) * (n + 1)], sizeof(double) * (n + 1));
+        }
     }
 };
 
@@ -106,8 +138,7 @@ std::string key(Phase phase, Form form, SystemKind kind, std::int32_t n) {
            std::to_string(static_cast<int>(kind)) + "/" + std::to_string(n);
 }
 
-void runPhases(Phase phase, Form form, AugmentedMatrix& m) {
-    const bool literal = form == Form::Literal;
+void runPhases(Phase phase, bool literal, AugmentedMatrix& m) {
     if (phase != Phase::Back) {
         const SolveStatus s = literal ? forwardEliminate(m) : fastForwardEliminate(m);
         if (s != SolveStatus::Ok) return;
@@ -115,33 +146,69 @@ void runPhases(Phase phase, Form form, AugmentedMatrix& m) {
     if (phase != Phase::Forward) literal ? backSubstitute(m) : fastBackSubstitute(m);
 }
 
-void solveWithLapack(const std::vector<double>& system, std::int32_t n, std::vector<double>& a, std::vector<double>& b,
-                     std::vector<int>& pivots, double& seconds) {
+const OutsideSolver* outsideSolver(Form form) {
+    switch (form) {
+        case Form::OpenBlasOneThread:
+        case Form::OpenBlasAllCores:
+            return &openBlas();
+        case Form::ReferenceLapack:
+            return &referenceLapack();
+        default:
+            return nullptr;
+    }
+}
+
+void solveOutside(const OutsideSolver& solver, const std::vector<double>& system, std::int32_t n,
+                  std::vector<double>& a, std::vector<double>& b, std::vector<int>& pivots, double& seconds) {
     // The same matrix, stored column by column as LAPACK takes it.
     for (std::int32_t r = 0; r < n; ++r) {
-        for (std::int32_t c = 0; c < n; ++c) a[static_cast<std::size_t>(c) * n + r] = system[static_cast<std::size_t>(r) * (n + 1) + c];
+        for (std::int32_t c = 0; c < n; ++c) {
+            a[static_cast<std::size_t>(c) * n + r] = system[static_cast<std::size_t>(r) * (n + 1) + c];
+        }
         b[r] = system[static_cast<std::size_t>(r) * (n + 1) + n];
     }
     const int size = n, one = 1;
     int info = 0;
     const auto start = std::chrono::steady_clock::now();
-    dgesv_(&size, &one, a.data(), &size, pivots.data(), b.data(), &size, &info);
+    solver.dgesv(&size, &one, a.data(), &size, pivots.data(), b.data(), &size, &info);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(b.data());
 }
+
+// Sets up the form's kernels and workers; undoes it when it goes.
+struct FormSetting {
+    explicit FormSetting(Form form) {
+        if (form == Form::FastAvx2OneCore) useKernelSet(KernelSet::Avx2);
+        if (form == Form::FastOneCore || form == Form::FastAvx2OneCore || form == Form::Literal) forceTeamSize(1);
+        const OutsideSolver* outside = outsideSolver(form);
+        if (outside != nullptr && outside->setThreads != nullptr) {
+            outside->setThreads(form == Form::OpenBlasAllCores ? availableProcessors() : 1);
+        }
+    }
+    ~FormSetting() {
+        useKernelSet(bestKernelSet());
+        forceTeamSize(0);
+    }
+};
 
 void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind kind) {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const Inputs& in = inputs(kind, n);
     const std::vector<double>& input = phase == Phase::Back ? in.triangular : in.system;
-    if (form == Form::FastSse2 && !useKernelSet(KernelSet::Sse2)) {
-        state.SkipWithError("no SSE2 kernels");
+    if (form == Form::FastAvx2OneCore && !kernelSetAvailable(KernelSet::Avx2)) {
+        state.SkipWithError("no AVX2 kernels here");
         return;
     }
+    const OutsideSolver* outside = outsideSolver(form);
+    if (outside != nullptr && outside->dgesv == nullptr) {
+        state.SkipWithError(outside->description.c_str());
+        return;
+    }
+    const FormSetting setting(form);
     Workspace work(n);
     std::vector<double> a, b;
     std::vector<int> pivots;
-    if (form == Form::Lapack) {
+    if (outside != nullptr) {
         a.resize(static_cast<std::size_t>(n) * n);
         b.resize(n);
         pivots.resize(n);
@@ -149,106 +216,117 @@ void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind
     double total = 0;
     for (auto _ : state) {
         double seconds = 0;
-        if (form == Form::Lapack) {
-            solveWithLapack(input, n, a, b, pivots, seconds);
+        if (outside != nullptr) {
+            solveOutside(*outside, input, n, a, b, pivots, seconds);
         } else {
             work.load(input);
             const auto start = std::chrono::steady_clock::now();
-            runPhases(phase, form, work.m);
+            runPhases(phase, form == Form::Literal, work.m);
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             benchmark::DoNotOptimize(work.m.rows[0][n]);
         }
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    useKernelSet(bestKernelSet());
     const double perSolve = total / static_cast<double>(state.iterations());
     results()[key(phase, form, kind, n)] = perSolve;
-    if (form != Form::Lapack && kind == SystemKind::Random) {
-        const double rate = divisionFloor(phase, n) / perSolve;
-        state.counters["div/s"] = rate;
-        state.counters["of_peak"] = rate / avx2OrBestPeak();
+    if ((form == Form::FastOneCore || form == Form::Fast) && kind == SystemKind::Random && peaks().fused > 0) {
+        const double cores = form == Form::Fast ? (availableProcessors() - 1) + 1.0 : 1.0;
+        state.counters["of_floor"] = floorSeconds(phase, n) / cores / perSolve;
     }
 }
 
-void divisionPeakBenchmark(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(peak().scalar);
-    state.counters["scalar/s"] = peak().scalar;
-    state.counters["sse2/s"] = peak().sse2;
-    state.counters["avx2/s"] = peak().avx2;
+void peakBenchmark(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(peaks().fused);
+    state.counters["fused_lane_ops/s"] = peaks().fused;
+    state.counters["avx2_div/s"] = peaks().division.avx2;
+    state.counters["scalar_div/s"] = peaks().division.scalar;
 }
 
-const std::int32_t sizes[] = {100, 500, 1000, 2000};
+const std::int32_t sizes[] = {100, 500, 1000, 2000, 4000};
+const std::int32_t literalSizes[] = {100, 500, 1000, 2000};  // O(n^3) with a large constant
+
+void add(const std::string& name, Phase phase, Form form, SystemKind kind, const std::int32_t* first,
+         const std::int32_t* last) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), [phase, form, kind](benchmark::State& s) {
+        solverBenchmark(s, phase, form, kind);
+    });
+    for (const std::int32_t* n = first; n != last; ++n) b->Arg(*n);
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
 
 void registerAll() {
-    benchmark::RegisterBenchmark("DivisionPeak", divisionPeakBenchmark)->Iterations(1);
-    struct Named {
-        const char* name;
-        Phase phase;
-    } phases[] = {{"Forward", Phase::Forward}, {"Back", Phase::Back}, {"Solve", Phase::Solve}};
-    struct NamedForm {
-        const char* name;
-        Form form;
-    } forms[] = {{"Literal", Form::Literal}, {"Fast", Form::Fast}, {"FastSse2", Form::FastSse2}};
-    for (const Named& p : phases) {
-        for (const NamedForm& f : forms) {
-            auto* b = benchmark::RegisterBenchmark((std::string(p.name) + "/" + f.name).c_str(),
-                                                   [p, f](benchmark::State& s) { solverBenchmark(s, p.phase, f.form, SystemKind::Random); });
-            for (std::int32_t n : sizes) b->Arg(n);
-            b->UseManualTime()->Unit(benchmark::kMillisecond);
-        }
+    benchmark::RegisterBenchmark("Peaks", peakBenchmark)->Iterations(1);
+    const auto* all = std::begin(sizes);
+    const auto* allEnd = std::end(sizes);
+    for (const Phase phase : {Phase::Forward, Phase::Back, Phase::Solve}) {
+        const std::string p = phaseNames[static_cast<int>(phase)];
+        add(p + "/FastOneCore", phase, Form::FastOneCore, SystemKind::Random, all, allEnd);
+        add(p + "/FastAvx2OneCore", phase, Form::FastAvx2OneCore, SystemKind::Random, all, allEnd);
+        add(p + "/Fast", phase, Form::Fast, SystemKind::Random, all, allEnd);
     }
-    auto* lapack = benchmark::RegisterBenchmark("Solve/LapackDgesv", [](benchmark::State& s) {
-        solverBenchmark(s, Phase::Solve, Form::Lapack, SystemKind::Random);
-    });
-    for (std::int32_t n : sizes) lapack->Arg(n);
-    lapack->UseManualTime()->Unit(benchmark::kMillisecond);
+    add("Solve/Literal", Phase::Solve, Form::Literal, SystemKind::Random, std::begin(literalSizes), std::end(literalSizes));
+    add("Solve/OpenBlasOneThread", Phase::Solve, Form::OpenBlasOneThread, SystemKind::Random, all, allEnd);
+    add("Solve/OpenBlasAllCores", Phase::Solve, Form::OpenBlasAllCores, SystemKind::Random, all, allEnd);
+    add("Solve/ReferenceLapack", Phase::Solve, Form::ReferenceLapack, SystemKind::Random, std::begin(literalSizes),
+        std::end(literalSizes));
     // Systems whose rows need rotating: the literal form is O(n^4) on them.
+    const std::int32_t rotating[] = {300, 2000};
     for (auto [name, kind] : {std::pair{"AntiDiagonal", SystemKind::AntiDiagonal}, std::pair{"Permuted", SystemKind::Permuted}}) {
-        benchmark::RegisterBenchmark((std::string("Solve/Fast/") + name).c_str(), [kind = kind](benchmark::State& s) {
-            solverBenchmark(s, Phase::Solve, Form::Fast, kind);
-        })->Arg(300)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Solve/Literal/") + name).c_str(), [kind = kind](benchmark::State& s) {
-            solverBenchmark(s, Phase::Solve, Form::Literal, kind);
-        })->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+        add(std::string("Solve/FastOneCore/") + name, Phase::Solve, Form::FastOneCore, kind, std::begin(rotating), std::end(rotating));
+        add(std::string("Solve/Literal/") + name, Phase::Solve, Form::Literal, kind, std::begin(rotating), std::begin(rotating) + 1);
     }
 }
 
 void printRatios() {
     const auto& r = results();
     if (r.empty()) return;
-    auto get = [&](Phase p, Form f, SystemKind k, std::int32_t n) {
+    auto get = [&](Phase p, Form f, std::int32_t n, SystemKind k = SystemKind::Random) {
         const auto it = r.find(key(p, f, k, n));
         return it == r.end() ? 0.0 : it->second;
     };
     auto ratio = [](double a, double b) { return (a > 0 && b > 0) ? a / b : 0.0; };
-    std::printf("\nRatios from this run (AVX2 division peak %.3g/s, SSE2 %.3g/s, scalar %.3g/s):\n", peak().avx2,
-                peak().sse2, peak().scalar);
-    // Speed-ups are literal time over fast time; lapack/fast is dgesv's time
-    // over the fast solve's; of_peak is the share of the division floor.
-    std::printf("%6s %17s %14s %15s %12s %10s %16s %13s %8s\n", "n", "forward lit/fast", "back lit/fast",
-                "solve lit/fast", "lapack/fast", "sse2/fast", "forward of_peak", "back of_peak", "of_peak");
-    for (std::int32_t n : sizes) {
-        const double fastSolve = get(Phase::Solve, Form::Fast, SystemKind::Random, n);
-        auto ofPeak = [&](Phase p) {
-            const double t = get(p, Form::Fast, SystemKind::Random, n);
-            return t > 0 ? divisionFloor(p, n) / t / avx2OrBestPeak() : 0.0;
-        };
-        std::printf("%6d %17.1f %14.1f %15.1f %12.2f %10.2f %16.2f %13.2f %8.2f\n", n,
-                    ratio(get(Phase::Forward, Form::Literal, SystemKind::Random, n), get(Phase::Forward, Form::Fast, SystemKind::Random, n)),
-                    ratio(get(Phase::Back, Form::Literal, SystemKind::Random, n), get(Phase::Back, Form::Fast, SystemKind::Random, n)),
-                    ratio(get(Phase::Solve, Form::Literal, SystemKind::Random, n), fastSolve),
-                    ratio(get(Phase::Solve, Form::Lapack, SystemKind::Random, n), fastSolve),
-                    ratio(get(Phase::Solve, Form::FastSse2, SystemKind::Random, n), fastSolve),
-                    ofPeak(Phase::Forward), ofPeak(Phase::Back), ofPeak(Phase::Solve));
+    const std::int32_t workers = (availableProcessors() - 1);
+    std::printf("\n%s\n%s\n", openBlas().description.c_str(), referenceLapack().description.c_str());
+    std::printf("Kernels %s; %d processors for this process, so the fast form takes %d workers beside the caller.\n",
+                kernelSetName(bestKernelSet()), availableProcessors(), workers);
+    std::printf("Fused peak %.3g lane operations/s (%.3g element steps/s); division peak %.3g/s (AVX2).\n", peaks().fused,
+                peaks().fused / 4, peaks().division.avx2);
+    std::printf("\nRatios from this run (times over times: above 1, the second is faster). 1 core = one thread, all = every\n"
+                "processor of this process. of floor: the fused-operation floor over the time (all cores: over the cores).\n");
+    std::printf("%6s %10s %10s %8s %10s %10s %9s %9s %9s %9s %10s\n", "n", "fast 1c", "fast all", "all/1c",
+                "1c/OBLAS1", "all/OBLASn", "floor 1c", "floor all", "avx2/fma", "lit/fast", "refL/fast");
+    for (const std::int32_t n : sizes) {
+        const double one = get(Phase::Solve, Form::FastOneCore, n);
+        const double every = get(Phase::Solve, Form::Fast, n);
+        if (one == 0 && every == 0) continue;
+        std::printf("%6d %8.2fms %8.2fms %8.2f %10.2f %10.2f %9.2f %9.2f %9.2f %9.1f %10.2f\n", n, one * 1e3,
+                    every * 1e3, ratio(one, every), ratio(one, get(Phase::Solve, Form::OpenBlasOneThread, n)),
+                    ratio(every, get(Phase::Solve, Form::OpenBlasAllCores, n)), ratio(floorSeconds(Phase::Solve, n), one),
+                    ratio(floorSeconds(Phase::Solve, n) / (workers + 1), every),
+                    ratio(get(Phase::Solve, Form::FastAvx2OneCore, n), one), ratio(get(Phase::Solve, Form::Literal, n), one),
+                    ratio(get(Phase::Solve, Form::ReferenceLapack, n), one));
     }
-    const double random2000 = get(Phase::Solve, Form::Fast, SystemKind::Random, 2000);
-    std::printf("n = 2000, fast, time of a rotating system over a random one: anti-diagonal %.3f, permuted triangle %.3f\n",
-                ratio(get(Phase::Solve, Form::Fast, SystemKind::AntiDiagonal, 2000), random2000),
-                ratio(get(Phase::Solve, Form::Fast, SystemKind::Permuted, 2000), random2000));
+    std::printf("\nBy phase, one core: fused kernels against the divider's, and the share of the floor.\n");
+    std::printf("%6s %16s %16s %14s %14s\n", "n", "forward avx2/fma", "back avx2/fma", "forward floor", "back floor");
+    for (const std::int32_t n : sizes) {
+        if (get(Phase::Forward, Form::FastOneCore, n) == 0 && get(Phase::Back, Form::FastOneCore, n) == 0) continue;
+        std::printf("%6d %16.2f %16.2f %14.2f %14.2f\n", n,
+                    ratio(get(Phase::Forward, Form::FastAvx2OneCore, n), get(Phase::Forward, Form::FastOneCore, n)),
+                    ratio(get(Phase::Back, Form::FastAvx2OneCore, n), get(Phase::Back, Form::FastOneCore, n)),
+                    ratio(floorSeconds(Phase::Forward, n), get(Phase::Forward, Form::FastOneCore, n)),
+                    ratio(floorSeconds(Phase::Back, n), get(Phase::Back, Form::FastOneCore, n)));
+    }
+    const double random2000 = get(Phase::Solve, Form::FastOneCore, 2000);
+    std::printf("n = 2000, fast on one core, time of a rotating system over a random one: anti-diagonal %.3f, permuted "
+                "triangle %.3f\n",
+                ratio(get(Phase::Solve, Form::FastOneCore, 2000, SystemKind::AntiDiagonal), random2000),
+                ratio(get(Phase::Solve, Form::FastOneCore, 2000, SystemKind::Permuted), random2000));
     std::printf("n = 300, literal / fast: anti-diagonal %.0f, permuted triangle %.0f\n",
-                ratio(get(Phase::Solve, Form::Literal, SystemKind::AntiDiagonal, 300), get(Phase::Solve, Form::Fast, SystemKind::AntiDiagonal, 300)),
-                ratio(get(Phase::Solve, Form::Literal, SystemKind::Permuted, 300), get(Phase::Solve, Form::Fast, SystemKind::Permuted, 300)));
+                ratio(get(Phase::Solve, Form::Literal, 300, SystemKind::AntiDiagonal),
+                      get(Phase::Solve, Form::FastOneCore, 300, SystemKind::AntiDiagonal)),
+                ratio(get(Phase::Solve, Form::Literal, 300, SystemKind::Permuted),
+                      get(Phase::Solve, Form::FastOneCore, 300, SystemKind::Permuted)));
 }
 
 }  // namespace
