@@ -123,9 +123,7 @@ void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
     const RowKernels& kernels = rowKernels();
     std::int32_t first = 0;
     std::int32_t last = 0;
-    shareOf(n + 1 - panel.columnsEnd, member, members, first, last);
-    first += panel.columnsEnd;
-    last += panel.columnsEnd;
+    shareOfRange(panel.columnsEnd, n + 1, member, members, first, last);
     EliminationStep steps[panelWidth];
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps, nullptr);
@@ -150,9 +148,7 @@ void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
     const RowKernels& kernels = rowKernels();
     std::int32_t first = 0;
     std::int32_t last = 0;
-    shareOf(n - panel.end, member, members, first, last);
-    first += panel.end;
-    last += panel.end;
+    shareOfRange(panel.end, n, member, members, first, last);
     EliminationStep steps[panelWidth];
     for (std::int32_t tile = panel.columnsEnd; tile < n + 1; tile += tileColumns) {
         const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;

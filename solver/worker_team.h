@@ -47,10 +47,21 @@ using TeamTask = void (*)(void* context, std::int32_t member, std::int32_t membe
 // waking the threads would cost more.
 void runTeam(WorkerTeam& team, TeamTask task, void* context, std::int32_t shares);
 
+// The contiguous part [first, last) of [from, to) that member takes.
+inline void shareOfRange(std::int32_t from, std::int32_t to, std::int32_t member, std::int32_t members,
+                         std::int32_t& first, std::int32_t& last);
+
 // The contiguous part [first, last) of [0, count) that member takes.
 inline void shareOf(std::int32_t count, std::int32_t member, std::int32_t members, std::int32_t& first,
                     std::int32_t& last) {
     const auto total = static_cast<std::int64_t>(count);
     first = static_cast<std::int32_t>(total * member / members);
     last = static_cast<std::int32_t>(total * (member + 1) / members);
+}
+
+inline void shareOfRange(std::int32_t from, std::int32_t to, std::int32_t member, std::int32_t members,
+                         std::int32_t& first, std::int32_t& last) {
+    shareOf(to - from, member, members, first, last);
+    first += from;
+    last += from;
 }

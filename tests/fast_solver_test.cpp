@@ -314,21 +314,7 @@ void compareOn(const System& system, const std::string& what, Coverage& coverage
     }
 }
 
-const char* nameOf(KernelSet set) {
-    switch (set) {
-        case KernelSet::Portable:
-            return "Portable";
-        case KernelSet::Vector:
-            return "Vector";
-        case KernelSet::Sse2:
-            return "Sse2";
-        case KernelSet::Avx2:
-            return "Avx2";
-        case KernelSet::Avx2Fma:
-            return "Avx2Fma";
-    }
-    return "?";
-}
+const char* nameOf(KernelSet set) { return kernelSetName(set); }
 
 // A kernel set and the number of members that share each phase's rows.
 struct Setup {
