@@ -411,6 +411,7 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
 // mebibyte to spare. A reader that held the number would need all of it.
 TEST(LongInput, ALongNumberNeedsNoMoreMemoryThanAShortOne) {
     if (sanitized()) GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+    if (emulated()) GTEST_SKIP() << "under an emulator the limit bounds the emulator too";
     const InputFile shortNumber("1\n1 1\n");
     const InputFile longNumber([](const auto& put) {
         const std::string zeros(std::size_t{1} << 20, '0');
