@@ -34,6 +34,25 @@ std::size_t readText(void* state, char* buffer, std::size_t capacity) {
 
 void dropOutput(void*, const char*, std::size_t) {}
 
+// A reader over text in memory, its output dropped, open for its lifetime.
+struct TextReader {
+    TextInput input;
+    Console console;
+    OutputWriter out;
+    InputReader in;
+    explicit TextReader(const std::string& text)
+        : input{&text, 0}, console{.state = &input, .readInput = readText, .writeOutput = dropOutput} {
+        openOutput(out, console);
+        openReader(in, console, out);
+    }
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+    ~TextReader() {
+        closeReader(in);
+        closeOutput(out);
+    }
+};
+
 // The text make-system writes: six decimals, a space between numbers.
 std::string systemText(std::int32_t n) {
     const std::vector<double> values = makeSystem(SystemKind::Random, n, 5);
@@ -55,15 +74,8 @@ void readSystem(benchmark::State& state) {
     AugmentedMatrix matrix;
     allocate(matrix, n);
     for (auto _ : state) {
-        TextInput input{&text, 0};
-        Console console;
-        console.state = &input;
-        console.readInput = readText;
-        console.writeOutput = dropOutput;
-        OutputWriter out;
-        openOutput(out, console);
-        InputReader in;
-        openReader(in, console, out);
+        TextReader reader(text);
+        InputReader& in = reader.in;
         const CountRead count = readCount(in);
         if (count.value != n) state.SkipWithError("count not read");
         for (std::int32_t r = 0; r < n; ++r) {
@@ -71,8 +83,6 @@ void readSystem(benchmark::State& state) {
                 if (readNumber(in, element(matrix, r, k)) != NumberStatus::Ok) state.SkipWithError("number not read");
             }
         }
-        closeReader(in);
-        closeOutput(out);
         benchmark::DoNotOptimize(matrix.rows[n - 1][n]);
     }
     release(matrix);
@@ -90,21 +100,13 @@ void readLongNumbers(benchmark::State& state) {
     while (number.size() < digits) number += "1234567890";
     const std::string text = "1\n" + number + " -" + number + "\n";
     for (auto _ : state) {
-        TextInput input{&text, 0};
-        Console console;
-        console.state = &input;
-        console.readInput = readText;
-        console.writeOutput = dropOutput;
-        OutputWriter out;
-        openOutput(out, console);
-        InputReader in;
-        openReader(in, console, out);
+        TextReader reader(text);
+        InputReader& in = reader.in;
         if (readCount(in).value != 1) state.SkipWithError("count not read");
         double values[2] = {0.0, 0.0};
         for (double& value : values) {
             if (readNumber(in, value) != NumberStatus::Ok) state.SkipWithError("number not read");
         }
-        closeReader(in);
         benchmark::DoNotOptimize(values);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());

@@ -90,6 +90,14 @@ void substituteWholeRow(Substitution& s, std::int32_t j, std::int32_t from) {
 
 bool dividesZerosIntoNaN(double divisor) { return divisor == 0.0 || std::isnan(divisor); }
 
+// Settles a pending flip into the bits and writes the zeros into the row.
+void writeFlippedSigns(double* row, std::uint64_t* bits, std::int32_t words, bool flip, std::int32_t count) {
+    if (flip) {
+        for (std::int32_t k = 0; k < words; ++k) bits[k] = ~bits[k];
+    }
+    writeRowSigns(row, bits, count);
+}
+
 // Row j through all its passes, with the signs of its zeros as bits for as
 // long as they stay zeros.
 void substituteRow(Substitution& s, std::int32_t j) {
@@ -110,10 +118,7 @@ void substituteRow(Substitution& s, std::int32_t j) {
         const double v = row[d];
         const double w = v != 0.0 ? row[j] / v : row[j];
         if (std::isnan(v) || dividesZerosIntoNaN(w) || (v != 0.0 && finalState(s, d) == FinalWhole)) {
-            writeRowSigns(row, own, j);
-            if (flip) {
-                for (std::int32_t c = 0; c < j; ++c) row[c] = -row[c];
-            }
+            writeFlippedSigns(row, own, words, flip, j);
             substituteWholeRow(s, j, d);
             return;
         }
@@ -145,10 +150,7 @@ void substituteRow(Substitution& s, std::int32_t j) {
             }
         }
     }
-    if (flip) {
-        for (std::int32_t k = 0; k < words; ++k) own[k] = ~own[k];
-    }
-    writeRowSigns(row, own, j);
+    writeFlippedSigns(row, own, words, flip, j);
     setState(s, j, FinalWithSigns);
 }
 

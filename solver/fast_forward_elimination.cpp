@@ -49,8 +49,6 @@ struct Panel {
     bool divided[panelWidth] = {};     // whether its row was divided at all
 };
 
-bool isFinite(double x) { return std::fabs(x) <= 1.7976931348623157e308; }
-
 // The signs of row j's zeros left of the panel's pivots after the panel's
 // steps [first, last). Left of the panel every step that eliminates the row
 // (q != 0) subtracts its pivot row's zeros: a -0 stays only where that zero
@@ -288,12 +286,12 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
             double* pivotRow = rows[i];
             const double p = pivotRow[i];
             bool anyBelow = false;
-            bool unusual = !isFinite(p);
+            bool unusual = !std::isfinite(p);
             for (std::int32_t j = i + 1; j < n; ++j) {
                 const double q = rows[j][i];
                 if (q == 0.0) continue;
                 anyBelow = true;
-                unusual = unusual || !isFinite(q);
+                unusual = unusual || !std::isfinite(q);
             }
             if (anyBelow && unusual) {
                 finishPanel(matrix, signs, panel, team);
