@@ -5,8 +5,11 @@
 #include "solver/zero_signs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 // What the literal form does, and what of it is kept:
 // - At pivot i each row j below with q = row_j[i] != 0 becomes
@@ -211,6 +214,103 @@ void eliminateInPanel(void* context, std::int32_t member, std::int32_t members) 
     }
 }
 
+// The panel's columns of rows [from, to) back as `saved` holds them.
+void restorePanelColumns(double* const* rows, const Panel& panel, const double* saved, std::int32_t from,
+                         std::int32_t to) {
+    const std::int32_t width = panel.columnsEnd - panel.first;
+    for (std::int32_t j = from; j < to; ++j) {
+        std::memcpy(rows[j] + panel.first, saved + static_cast<std::size_t>(j - panel.first) * panelWidth,
+                    static_cast<std::size_t>(width) * sizeof(double));
+    }
+}
+
+// Row j through the steps of pivot rows [panel.first, last) in the panel's
+// columns, after keeping those columns in `saved`: each step whose q is not
+// zero. Sets the bit of each such step in `used`; stops before a step whose
+// q is infinite or NaN and returns its pivot, or returns last.
+std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, std::int32_t j, std::int32_t last,
+                                     double* saved, std::uint32_t& used) {
+    double* row = rows[j];
+    const std::int32_t end = panel.columnsEnd;
+    std::memcpy(saved + static_cast<std::size_t>(j - panel.first) * panelWidth, row + panel.first,
+                static_cast<std::size_t>(end - panel.first) * sizeof(double));
+    const RowKernels& kernels = rowKernels();
+    for (std::int32_t s = panel.first; s < last; ++s) {
+        const double q = row[s];
+        if (q == 0.0) continue;
+        if (!std::isfinite(q)) return s;
+        used |= std::uint32_t{1} << (s - panel.first);
+        if (s + 1 < end) {
+            const EliminationStep step{q, rows[s]};
+            kernels.eliminate(row, s + 1, end, &step, 1);
+        }
+    }
+    return last;
+}
+
+// What the members share while the rows below a panel are worked in its
+// columns.
+struct PanelColumnsWork {
+    double* const* rows;
+    const Panel* panel;
+    std::int32_t n;
+    double* saved;
+    std::atomic<std::uint32_t> used{0};
+    std::atomic<bool> unusual{false};
+};
+
+void eliminateRowsInPanelColumns(void* context, std::int32_t member, std::int32_t members) {
+    PanelColumnsWork& work = *static_cast<PanelColumnsWork*>(context);
+    const Panel& panel = *work.panel;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    shareOfRange(panel.columnsEnd, work.n, member, members, first, last);
+    std::uint32_t used = 0;
+    bool unusual = false;
+    for (std::int32_t j = first; j < last; ++j) {
+        unusual = eliminateInPanelColumns(work.rows, panel, j, panel.columnsEnd, work.saved, used) != panel.columnsEnd || unusual;
+    }
+    work.used.fetch_or(used, std::memory_order_relaxed);
+    if (unusual) work.unusual.store(true, std::memory_order_relaxed);
+}
+
+// The whole panel at once, where that gives what pivot by pivot would: when
+// every pivot is the row already in its place (no rotation), finite, and
+// eliminates some row, and every q in the panel's columns is finite. The
+// pivot rows go first, one after the other, each through the steps of the
+// ones above it; then the rows below, each through all the panel's steps
+// in its columns, on the team with no wait between pivots. Returns false,
+// with every row's panel columns as they were, where the panel has to be
+// taken pivot by pivot.
+bool eliminatePanelAtOnce(AugmentedMatrix& matrix, Panel& panel, WorkerTeam& team, double* saved) {
+    const std::int32_t n = matrix.unknownCount;
+    double** rows = matrix.rows;
+    std::uint32_t used = 0;
+    for (std::int32_t i = panel.first; i < panel.columnsEnd; ++i) {
+        const bool usual = eliminateInPanelColumns(rows, panel, i, i, saved, used) == i;
+        double* pivotRow = rows[i];
+        const double p = pivotRow[i];
+        if (!usual || p == 0.0 || !std::isfinite(p)) {
+            restorePanelColumns(rows, panel, saved, panel.first, i + 1);
+            return false;
+        }
+        panel.pivot[i - panel.first] = p;
+        for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) pivotRow[k] = pivotRow[k] / p;
+        pivotRow[i] = p / p;
+    }
+    PanelColumnsWork work{rows, &panel, n, saved};
+    runTeam(team, eliminateRowsInPanelColumns, &work, n - panel.columnsEnd);
+    const std::int32_t width = panel.columnsEnd - panel.first;
+    const std::uint32_t all = width == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << width) - 1;
+    if (work.unusual.load(std::memory_order_relaxed) || (used | work.used.load(std::memory_order_relaxed)) != all) {
+        restorePanelColumns(rows, panel, saved, panel.first, n);
+        return false;
+    }
+    for (std::int32_t slot = 0; slot < width; ++slot) panel.divided[slot] = true;
+    panel.end = panel.columnsEnd;
+    return true;
+}
+
 // Pivots from..n-2 as the literal form works them, each row whole: the
 // pivot row is divided by its own entry before every row it eliminates
 // (which changes it again only when that entry is not 1), and each row is
@@ -260,7 +360,11 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
     WorkerTeam team;
     startTeam(team, teamSizeFor(n));
     // Every way out writes the zeros' signs into the rows.
+    // Room to keep the panel's columns of every row while a panel is tried
+    // at once; without it every panel goes pivot by pivot.
+    double* saved = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * panelWidth * sizeof(double)));
     auto finish = [&](std::int32_t pivotsDone, SolveStatus status) {
+        std::free(saved);
         writeZeroSigns(matrix, signs, pivotsDone);
         releaseSigns(signs);
         stopTeam(team);
@@ -273,6 +377,11 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
         panel.first = i;
         panel.end = i;
         panel.columnsEnd = std::min(i + panelWidth, n - 1);
+        if (saved != nullptr && eliminatePanelAtOnce(matrix, panel, team, saved)) {
+            i = panel.columnsEnd;
+            finishPanel(matrix, signs, panel, team);
+            continue;
+        }
         for (; i < panel.columnsEnd; ++i) {
             std::int32_t top = i;
             while (top < n && rows[top][i] == 0.0) ++top;
