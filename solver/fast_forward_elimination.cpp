@@ -88,26 +88,27 @@ void updateSigns(ZeroSigns& signs, double* const* rows, const Panel& panel, std:
 // What the members of a team share while a panel is finished or a pivot is
 // worked in the panel's columns.
 struct PanelWork {
-    AugmentedMatrix* matrix;
-    ZeroSigns* signs;
-    const Panel* panel;
-    std::int32_t dividedCount;         // the panel's pivots whose rows were divided
-    const std::uint64_t* allSteps;     // the union of their pivot rows' bits
-    std::int32_t pivot;                // the pivot being worked in the panel's columns
-    // Whether each final pivot row is free of tiny values right of the
-    // panel, checked once rather than by the kernels for every row below.
-    bool clear[panelWidth];
+    AugmentedMatrix* matrix = nullptr;
+    ZeroSigns* signs = nullptr;
+    const Panel* panel = nullptr;
+    std::int32_t dividedCount = 0;            // the panel's pivots whose rows were divided
+    const std::uint64_t* allSteps = nullptr;  // the union of their pivot rows' bits
+    std::int32_t pivot = 0;                   // the pivot being worked in the panel's columns
+    // A bit for each final pivot row that is free of tiny values right of
+    // the panel, checked once rather than by the kernels for every row below.
+    std::atomic<std::uint32_t> clearRows{~std::uint32_t{0}};
+    RowBlocks blocks;                  // the rows below, for the members to take
 };
 
 // Gathers row j's steps for the panel's pivots [first, last): one for each
-// pivot whose column holds a non-zero q in the row. clear, when given, says
-// which pivot rows are free of tiny values right of the panel.
+// pivot whose column holds a non-zero q in the row. Bit s - first of
+// clearRows says that pivot row s is free of tiny values right of the panel.
 std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first, std::int32_t last,
-                         EliminationStep* steps, const bool* clear) {
+                         EliminationStep* steps, std::uint32_t clearRows) {
     const double* row = rows[j];
     std::int32_t count = 0;
     for (std::int32_t s = first; s < last; ++s) {
-        if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s], clear != nullptr && clear[s - first]};
+        if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s], ((clearRows >> (s - first)) & 1u) != 0};
     }
     return count;
 }
@@ -115,9 +116,9 @@ std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first
 // The pivot rows' columns right of the panel, in order of the pivots, each
 // one eliminated by the pivot rows above it and then divided by its pivot;
 // a share of the columns on each member (the columns do not depend on each
-// other).
+// other), which also checks its share of each row for tiny values.
 void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
-    const PanelWork& work = *static_cast<const PanelWork*>(context);
+    PanelWork& work = *static_cast<PanelWork*>(context);
     const Panel& panel = *work.panel;
     const std::int32_t n = work.matrix->unknownCount;
     double** rows = work.matrix->rows;
@@ -126,42 +127,48 @@ void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
     std::int32_t last = 0;
     shareOfRange(panel.columnsEnd, n + 1, member, members, first, last);
     EliminationStep steps[panelWidth];
+    std::uint32_t clearRows = 0;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
-        const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps, nullptr);
+        const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps, 0);
         if (panel.divided[t - panel.first]) {
             kernels.eliminateThenDivide(rows[t], first, last, steps, count, panel.pivot[t - panel.first]);
         } else if (count > 0) {
             kernels.eliminate(rows[t], first, last, steps, count);
         }
+        if (clearOfTinyValues(rows[t], first, last)) clearRows |= std::uint32_t{1} << (t - panel.first);
     }
+    work.clearRows.fetch_and(clearRows, std::memory_order_relaxed);
 }
 
 // Rows [panel.end, n) for the panel's pivots: the columns right of the
-// panel, then the signs of the zeros left of the pivots; a share of the rows
-// on each member. The columns go by tiles, so that the tile of every pivot
-// row stays in the cache while the rows stream past it.
-void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
+// panel, then the signs of the zeros left of the pivots; blocks of rows
+// taken by whichever member is free. Within a block the columns go by
+// tiles, so that the tile of every pivot row stays in the cache while the
+// block's rows pass it.
+void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
     constexpr std::int32_t tileColumns = 512;
-    const PanelWork& work = *static_cast<const PanelWork*>(context);
+    PanelWork& work = *static_cast<PanelWork*>(context);
     const Panel& panel = *work.panel;
     const std::int32_t n = work.matrix->unknownCount;
     double** rows = work.matrix->rows;
     const RowKernels& kernels = rowKernels();
+    const std::uint32_t clearRows = work.clearRows.load(std::memory_order_relaxed);
+    EliminationStep steps[panelWidth];
     std::int32_t first = 0;
     std::int32_t last = 0;
-    shareOfRange(panel.end, n, member, members, first, last);
-    EliminationStep steps[panelWidth];
-    for (std::int32_t tile = panel.columnsEnd; tile < n + 1; tile += tileColumns) {
-        const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
-        for (std::int32_t j = first; j < last; ++j) {
-            const std::int32_t count = gatherSteps(rows, j, panel.first, panel.end, steps, work.clear);
-            if (count > 0) kernels.eliminate(rows[j], tile, tileEnd, steps, count);
+    while (takeBlock(work.blocks, first, last)) {
+        for (std::int32_t tile = panel.columnsEnd; tile < n + 1; tile += tileColumns) {
+            const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
+            for (std::int32_t j = first; j < last; ++j) {
+                const std::int32_t count = gatherSteps(rows, j, panel.first, panel.end, steps, clearRows);
+                if (count > 0) kernels.eliminate(rows[j], tile, tileEnd, steps, count);
+            }
         }
-    }
-    for (std::int32_t j = first; j < last; ++j) {
-        std::int32_t count = 0;
-        for (std::int32_t s = panel.first; s < panel.end; ++s) count += rows[j][s] != 0.0 ? 1 : 0;
-        updateSigns(*work.signs, rows, panel, j, panel.end, count == work.dividedCount ? work.allSteps : nullptr);
+        for (std::int32_t j = first; j < last; ++j) {
+            std::int32_t count = 0;
+            for (std::int32_t s = panel.first; s < panel.end; ++s) count += rows[j][s] != 0.0 ? 1 : 0;
+            updateSigns(*work.signs, rows, panel, j, panel.end, count == work.dividedCount ? work.allSteps : nullptr);
+        }
     }
 }
 
@@ -170,15 +177,16 @@ void finishRowsBelow(void* context, std::int32_t member, std::int32_t members) {
 void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, WorkerTeam& team) {
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
-    PanelWork work{&matrix, &signs, &panel, 0, signs.scratch, 0, {}};
+    PanelWork work;
+    work.matrix = &matrix;
+    work.signs = &signs;
+    work.panel = &panel;
+    work.allSteps = signs.scratch;
 
     // The pivot rows first, in order: each one is eliminated by the pivot
     // rows above it, which are then final.
     runTeam(team, finishPivotRows, &work, (n + 1 - panel.columnsEnd) / 64);
-    for (std::int32_t t = panel.first; t < panel.end; ++t) {
-        updateSigns(signs, rows, panel, t, t, nullptr);
-        work.clear[t - panel.first] = clearOfTinyValues(rows[t], panel.columnsEnd, n + 1);
-    }
+    for (std::int32_t t = panel.first; t < panel.end; ++t) updateSigns(signs, rows, panel, t, t, nullptr);
 
     // The union of the pivot rows' bits, for the rows every step eliminates
     // (all of them, in a dense system).
@@ -189,6 +197,7 @@ void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, 
         if (!panel.divided[s - panel.first]) continue;
         for (std::int32_t w = 0; w < words; ++w) signs.scratch[w] |= signs.rows[s][w];
     }
+    startBlocks(work.blocks, panel.end, n, team.members, 4);
     runTeam(team, finishRowsBelow, &work, n - panel.end);
 }
 
@@ -251,24 +260,28 @@ std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, st
 // What the members share while the rows below a panel are worked in its
 // columns.
 struct PanelColumnsWork {
-    double* const* rows;
-    const Panel* panel;
-    std::int32_t n;
-    double* saved;
+    double* const* rows = nullptr;
+    const Panel* panel = nullptr;
+    std::int32_t n = 0;
+    double* saved = nullptr;
     std::atomic<std::uint32_t> used{0};
     std::atomic<bool> unusual{false};
+    RowBlocks blocks;
 };
 
-void eliminateRowsInPanelColumns(void* context, std::int32_t member, std::int32_t members) {
+void eliminateRowsInPanelColumns(void* context, std::int32_t, std::int32_t) {
     PanelColumnsWork& work = *static_cast<PanelColumnsWork*>(context);
     const Panel& panel = *work.panel;
-    std::int32_t first = 0;
-    std::int32_t last = 0;
-    shareOfRange(panel.columnsEnd, work.n, member, members, first, last);
     std::uint32_t used = 0;
     bool unusual = false;
-    for (std::int32_t j = first; j < last; ++j) {
-        unusual = eliminateInPanelColumns(work.rows, panel, j, panel.columnsEnd, work.saved, used) != panel.columnsEnd || unusual;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    while (takeBlock(work.blocks, first, last)) {
+        for (std::int32_t j = first; j < last; ++j) {
+            unusual = eliminateInPanelColumns(work.rows, panel, j, panel.columnsEnd, work.saved, used) !=
+                          panel.columnsEnd ||
+                      unusual;
+        }
     }
     work.used.fetch_or(used, std::memory_order_relaxed);
     if (unusual) work.unusual.store(true, std::memory_order_relaxed);
@@ -298,7 +311,12 @@ bool eliminatePanelAtOnce(AugmentedMatrix& matrix, Panel& panel, WorkerTeam& tea
         for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) pivotRow[k] = pivotRow[k] / p;
         pivotRow[i] = p / p;
     }
-    PanelColumnsWork work{rows, &panel, n, saved};
+    PanelColumnsWork work;
+    work.rows = rows;
+    work.panel = &panel;
+    work.n = n;
+    work.saved = saved;
+    startBlocks(work.blocks, panel.columnsEnd, n, team.members, 8);
     runTeam(team, eliminateRowsInPanelColumns, &work, n - panel.columnsEnd);
     const std::int32_t width = panel.columnsEnd - panel.first;
     const std::uint32_t all = width == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << width) - 1;
@@ -415,7 +433,11 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
             for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) pivotRow[k] = pivotRow[k] / p;
             pivotRow[i] = p / p;
             if (i + 1 < panel.columnsEnd) {
-                PanelWork work{&matrix, &signs, &panel, 0, nullptr, i, {}};
+                PanelWork work;
+                work.matrix = &matrix;
+                work.signs = &signs;
+                work.panel = &panel;
+                work.pivot = i;
                 runTeam(team, eliminateInPanel, &work, n - i - 1);
             }
         }

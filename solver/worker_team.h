@@ -1,12 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // A few threads that one solver phase shares its row work among, for the
 // length of that phase. The caller is member 0 and works too, so a team of
-// one is the caller alone. The work each member does is fixed by its index,
-// never by timing, and every row keeps its own sequence of operations, so
-// the result is the same for any number of members.
+// one is the caller alone. Which member works a row may be fixed by its
+// index or taken by whoever is free first (RowBlocks), but every row keeps
+// its own sequence of operations, so the result is the same for any number
+// of members and any timing.
 struct WorkerTeamState;
 
 struct WorkerTeam {
@@ -64,4 +66,31 @@ inline void shareOfRange(std::int32_t from, std::int32_t to, std::int32_t member
     shareOf(to - from, member, members, first, last);
     first += from;
     last += from;
+}
+
+// A range handed out in blocks to whichever member asks next, so that a
+// member slowed by other work on the machine takes fewer blocks instead of
+// holding every other member up.
+struct RowBlocks {
+    std::atomic<std::int32_t> next{0};
+    std::int32_t end = 0;
+    std::int32_t block = 1;
+};
+
+// Blocks of [from, to) for `members` members: about four for each, at
+// least minimumBlock long.
+inline void startBlocks(RowBlocks& blocks, std::int32_t from, std::int32_t to, std::int32_t members,
+                        std::int32_t minimumBlock) {
+    blocks.next.store(from, std::memory_order_relaxed);
+    blocks.end = to;
+    const std::int32_t share = (to - from) / (4 * members);
+    blocks.block = share > minimumBlock ? share : minimumBlock;
+}
+
+// The next block [first, last), or false when none is left.
+inline bool takeBlock(RowBlocks& blocks, std::int32_t& first, std::int32_t& last) {
+    first = blocks.next.fetch_add(blocks.block, std::memory_order_relaxed);
+    if (first >= blocks.end) return false;
+    last = blocks.end - first < blocks.block ? blocks.end : first + blocks.block;
+    return true;
 }
