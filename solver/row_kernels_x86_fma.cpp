@@ -185,6 +185,13 @@ template <std::int32_t N>
     __m256d x[N];
 #pragma GCC unroll 16
     for (std::int32_t v = 0; v < N; ++v) x[v] = _mm256_loadu_pd(row + k + v * lanes);
+    // The next chunk of the row, which comes from memory, is asked for now:
+    // this chunk's steps take far longer than the fetch. (A prefetch past
+    // the end of the row never faults.)
+#pragma GCC unroll 16
+    for (std::int32_t line = 0; line < N * lanes; line += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(row + k + N * lanes + line), _MM_HINT_T0);
+    }
     if (!clear<N>(x)) return false;
     for (std::int32_t s = 0; s < stepCount; ++s) {
         if (!steps[s].pivotRowClear && !clearAt<N>(steps[s].pivotRow + k)) return false;
