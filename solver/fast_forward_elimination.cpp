@@ -42,7 +42,10 @@
 
 namespace {
 
-constexpr std::int32_t panelWidth = 32;
+constexpr std::int32_t panelWidth = 64;
+// One bit for each pivot of a panel.
+using PanelBits = std::uint64_t;
+static_assert(panelWidth <= 64);
 
 struct Panel {
     std::int32_t first = 0;       // the panel's first pivot
@@ -96,7 +99,7 @@ struct PanelWork {
     std::int32_t pivot = 0;                   // the pivot being worked in the panel's columns
     // A bit for each final pivot row that is free of tiny values right of
     // the panel, checked once rather than by the kernels for every row below.
-    std::atomic<std::uint32_t> clearRows{~std::uint32_t{0}};
+    std::atomic<PanelBits> clearRows{~PanelBits{0}};
     RowBlocks blocks;                  // the rows below, for the members to take
 };
 
@@ -104,7 +107,7 @@ struct PanelWork {
 // pivot whose column holds a non-zero q in the row. Bit s - first of
 // clearRows says that pivot row s is free of tiny values right of the panel.
 std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first, std::int32_t last,
-                         EliminationStep* steps, std::uint32_t clearRows) {
+                         EliminationStep* steps, PanelBits clearRows) {
     const double* row = rows[j];
     std::int32_t count = 0;
     for (std::int32_t s = first; s < last; ++s) {
@@ -127,7 +130,7 @@ void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
     std::int32_t last = 0;
     shareOfRange(panel.columnsEnd, n + 1, member, members, first, last);
     EliminationStep steps[panelWidth];
-    std::uint32_t clearRows = 0;
+    PanelBits clearRows = 0;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps, 0);
         if (panel.divided[t - panel.first]) {
@@ -135,7 +138,7 @@ void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
         } else if (count > 0) {
             kernels.eliminate(rows[t], first, last, steps, count);
         }
-        if (clearOfTinyValues(rows[t], first, last)) clearRows |= std::uint32_t{1} << (t - panel.first);
+        if (clearOfTinyValues(rows[t], first, last)) clearRows |= PanelBits{1} << (t - panel.first);
     }
     work.clearRows.fetch_and(clearRows, std::memory_order_relaxed);
 }
@@ -152,7 +155,7 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
     const std::int32_t n = work.matrix->unknownCount;
     double** rows = work.matrix->rows;
     const RowKernels& kernels = rowKernels();
-    const std::uint32_t clearRows = work.clearRows.load(std::memory_order_relaxed);
+    const PanelBits clearRows = work.clearRows.load(std::memory_order_relaxed);
     EliminationStep steps[panelWidth];
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -238,7 +241,7 @@ void restorePanelColumns(double* const* rows, const Panel& panel, const double* 
 // zero. Sets the bit of each such step in `used`; stops before a step whose
 // q is infinite or NaN and returns its pivot, or returns last.
 std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, std::int32_t j, std::int32_t last,
-                                     double* saved, std::uint32_t& used) {
+                                     double* saved, PanelBits& used) {
     double* row = rows[j];
     const std::int32_t end = panel.columnsEnd;
     std::memcpy(saved + static_cast<std::size_t>(j - panel.first) * panelWidth, row + panel.first,
@@ -248,7 +251,7 @@ std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, st
         const double q = row[s];
         if (q == 0.0) continue;
         if (!std::isfinite(q)) return s;
-        used |= std::uint32_t{1} << (s - panel.first);
+        used |= PanelBits{1} << (s - panel.first);
         if (s + 1 < end) {
             const EliminationStep step{q, rows[s]};
             kernels.eliminate(row, s + 1, end, &step, 1);
@@ -264,7 +267,7 @@ struct PanelColumnsWork {
     const Panel* panel = nullptr;
     std::int32_t n = 0;
     double* saved = nullptr;
-    std::atomic<std::uint32_t> used{0};
+    std::atomic<PanelBits> used{0};
     std::atomic<bool> unusual{false};
     RowBlocks blocks;
 };
@@ -272,7 +275,7 @@ struct PanelColumnsWork {
 void eliminateRowsInPanelColumns(void* context, std::int32_t, std::int32_t) {
     PanelColumnsWork& work = *static_cast<PanelColumnsWork*>(context);
     const Panel& panel = *work.panel;
-    std::uint32_t used = 0;
+    PanelBits used = 0;
     bool unusual = false;
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -298,7 +301,7 @@ void eliminateRowsInPanelColumns(void* context, std::int32_t, std::int32_t) {
 bool eliminatePanelAtOnce(AugmentedMatrix& matrix, Panel& panel, WorkerTeam& team, double* saved) {
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
-    std::uint32_t used = 0;
+    PanelBits used = 0;
     for (std::int32_t i = panel.first; i < panel.columnsEnd; ++i) {
         const bool usual = eliminateInPanelColumns(rows, panel, i, i, saved, used) == i;
         double* pivotRow = rows[i];
@@ -319,7 +322,7 @@ bool eliminatePanelAtOnce(AugmentedMatrix& matrix, Panel& panel, WorkerTeam& tea
     startBlocks(work.blocks, panel.columnsEnd, n, team.members, 8);
     runTeam(team, eliminateRowsInPanelColumns, &work, n - panel.columnsEnd);
     const std::int32_t width = panel.columnsEnd - panel.first;
-    const std::uint32_t all = width == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << width) - 1;
+    const PanelBits all = width == panelWidth ? ~PanelBits{0} : (PanelBits{1} << width) - 1;
     if (work.unusual.load(std::memory_order_relaxed) || (used | work.used.load(std::memory_order_relaxed)) != all) {
         restorePanelColumns(rows, panel, saved, panel.first, n);
         return false;

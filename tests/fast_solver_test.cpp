@@ -360,11 +360,11 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
 }
 
 TEST_P(FastSolver, MatchesTheLiteralFormAroundThePanelAndWordWidths) {
-    // 32 pivots to a panel and 64 signs to a word of bits: sizes on either
-    // side of both, every style and every form.
+    // 64 pivots to a panel, 32 steps to a kernel segment and 64 signs to a
+    // word of bits: sizes on either side of each, every style and every form.
     Random random(99);
     Coverage coverage;
-    for (const std::int32_t n : {7, 8, 9, 31, 32, 33, 63, 64, 65, 66, 97, 129}) {
+    for (const std::int32_t n : {7, 8, 9, 31, 32, 33, 63, 64, 65, 66, 97, 127, 128, 129, 130}) {
         for (std::int32_t style = 0; style < styleCount; ++style) {
             for (std::int32_t kind = 0; kind < kindCount; ++kind) {
                 const System system = drawSystem(random, n, style, kind);
