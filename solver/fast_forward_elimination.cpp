@@ -188,7 +188,7 @@ void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, 
 
     // The pivot rows first, in order: each one is eliminated by the pivot
     // rows above it, which are then final.
-    runTeam(team, finishPivotRows, &work, (n + 1 - panel.columnsEnd) / 64);
+    runTeam(team, finishPivotRows, &work, (n + 1 - panel.columnsEnd) / 16);
     for (std::int32_t t = panel.first; t < panel.end; ++t) updateSigns(signs, rows, panel, t, t, nullptr);
 
     // The union of the pivot rows' bits, for the rows every step eliminates
