@@ -240,21 +240,32 @@ void restorePanelColumns(double* const* rows, const Panel& panel, const double* 
 // columns, after keeping those columns in `saved`: each step whose q is not
 // zero. Sets the bit of each such step in `used`; stops before a step whose
 // q is infinite or NaN and returns its pivot, or returns last.
+// The columns go in blocks of sixteen: a block first takes every step of the
+// pivots left of it in one kernel call, then the steps of its own pivots
+// among its own columns, so each entry still sees its steps in order, and a
+// row costs a few calls rather than one for each pivot.
 std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, std::int32_t j, std::int32_t last,
                                      double* saved, PanelBits& used) {
+    constexpr std::int32_t blockColumns = 16;
     double* row = rows[j];
     const std::int32_t end = panel.columnsEnd;
     std::memcpy(saved + static_cast<std::size_t>(j - panel.first) * panelWidth, row + panel.first,
                 static_cast<std::size_t>(end - panel.first) * sizeof(double));
     const RowKernels& kernels = rowKernels();
-    for (std::int32_t s = panel.first; s < last; ++s) {
-        const double q = row[s];
-        if (q == 0.0) continue;
-        if (!std::isfinite(q)) return s;
-        used |= PanelBits{1} << (s - panel.first);
-        if (s + 1 < end) {
-            const EliminationStep step{q, rows[s]};
-            kernels.eliminate(row, s + 1, end, &step, 1);
+    EliminationStep steps[panelWidth];
+    std::int32_t count = 0;
+    for (std::int32_t block = panel.first; block < end; block += blockColumns) {
+        const std::int32_t blockEnd = block + blockColumns < end ? block + blockColumns : end;
+        if (count > 0) kernels.eliminate(row, block, blockEnd, steps, count);
+        const std::int32_t pivotsEnd = blockEnd < last ? blockEnd : last;
+        for (std::int32_t s = block; s < pivotsEnd; ++s) {
+            const double q = row[s];
+            if (q == 0.0) continue;
+            if (!std::isfinite(q)) return s;
+            used |= PanelBits{1} << (s - panel.first);
+            const double* pivotRow = rows[s];
+            for (std::int32_t k = s + 1; k < blockEnd; ++k) row[k] = row[k] / q - pivotRow[k];
+            steps[count++] = EliminationStep{q, pivotRow};
         }
     }
     return last;
