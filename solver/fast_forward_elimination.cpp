@@ -39,6 +39,12 @@
 // applies the panel's pivots in order. Each entry sees the same operations
 // in the same order as pivot by pivot; the rows just stream through memory
 // once per panel instead of once per pivot.
+// Usually a panel's own columns need no pivot-by-pivot pass either: when
+// each pivot is the row already in its place, finite, and used by some row
+// below, and no q is infinite or NaN, the rows below can each go through all
+// the panel's steps on their own, with no wait between pivots. That is
+// tried first, with each row's panel columns kept aside; when it turns out
+// otherwise, the columns are put back and the panel goes pivot by pivot.
 
 namespace {
 

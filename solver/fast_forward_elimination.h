@@ -10,6 +10,7 @@
 // The rotations of one pivot are one cyclic rotation of the row table: rows
 // change places by exchanging pointers, not values, and a pivot column that
 // is zero in every row leaves the rows where they were. The table is thus
-// permuted; release() frees it all the same. Needs memory for n² bits while
-// it runs; without it, it works more slowly, with the same result.
+// permuted; release() frees it all the same. Needs memory for n² bits and
+// 64 values per row while it runs; without it, it works more slowly, with
+// the same result.
 SolveStatus fastForwardEliminate(AugmentedMatrix& matrix);
