@@ -9,6 +9,8 @@
 #include "console/output_writer.h"
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"
+#include "solver/fast_back_substitution.h"
+#include "solver/fast_forward_elimination.h"
 #include "solver/forward_elimination.h"
 #include "tests/dialogue_texts.h"
 #include "tests/memory_console.h"
@@ -134,6 +136,59 @@ TEST(LiteralSolveWithoutScratchRows, GivesTheSameStatusAndBits) {
         EXPECT_EQ(starvedStatus, ordinaryStatus) << system.name;
         EXPECT_EQ(ordinaryStatus, system.zeroColumn ? SolveStatus::NoSolution : SolveStatus::Ok) << system.name;
         EXPECT_EQ(firstDifferentRow(ordinary, starved), -1) << system.name;
+    }
+}
+
+// The fast phases on a dense system of several panels, once with all their
+// memory and once with one block refused (the copy of the panels' columns,
+// which lets a panel be tried at once) or with every block refused: the
+// status and every bit of the matrix are the same each time, and the same
+// as the literal form's.
+TEST(FastSolveWithoutItsWorkingMemory, GivesTheSameStatusAndBits) {
+    constexpr std::int32_t n = 150;
+    const auto fill = [](Matrix& matrix) {
+        std::uint64_t state = 12345;
+        for (std::int32_t r = 0; r < n; ++r) {
+            for (std::int32_t k = 0; k <= n; ++k) {
+                state = state * 6364136223846793005u + 1442695040888963407u;
+                matrix.m.rows[r][k] = static_cast<double>(static_cast<std::int64_t>(state >> 40) % 2001 - 1000) / 64;
+            }
+        }
+    };
+    const auto solveFast = [](Matrix& matrix) {
+        const SolveStatus status = fastForwardEliminate(matrix.m);
+        return status == SolveStatus::Ok ? fastBackSubstitute(matrix.m) : status;
+    };
+    Matrix literal(n);
+    fill(literal);
+    SolveStatus literalStatus = forwardEliminate(literal.m);
+    if (literalStatus == SolveStatus::Ok) literalStatus = backSubstitute(literal.m);
+    ASSERT_EQ(literalStatus, SolveStatus::Ok);
+
+    const struct {
+        const char* name;
+        std::size_t size;  // the only size refused; 0: every allocation
+    } cases[] = {{"the panels' columns", static_cast<std::size_t>(n) * 64 * sizeof(double)}, {"everything", 0}};
+    for (const auto& c : cases) {
+        Matrix starved(n);
+        fill(starved);
+        SolveStatus status;
+        long refused = 0;
+        {
+            const RefusedAllocations noMemory(RefusedAllocations::every, c.size);
+            status = solveFast(starved);
+            refused = noMemory.refused();
+        }
+        EXPECT_GE(refused, 1) << c.name << " was not asked for";
+        EXPECT_EQ(status, literalStatus) << c.name;
+        // Only column n and the entries on and left of the diagonal are the
+        // literal form's after back substitution.
+        for (std::int32_t r = 0; r < n; ++r) {
+            ASSERT_EQ(std::memcmp(starved.m.rows[r], literal.m.rows[r], (r + 1) * sizeof(double)), 0)
+                << c.name << ": row " << r;
+            ASSERT_EQ(std::memcmp(&starved.m.rows[r][n], &literal.m.rows[r][n], sizeof(double)), 0)
+                << c.name << ": row " << r;
+        }
     }
 }
 
