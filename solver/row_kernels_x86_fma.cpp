@@ -335,6 +335,67 @@ template <std::int32_t N>
     if (k > first) rowkernels::divideLoop<Double4>(row, first, k, a, twice, b);
 }
 
+constexpr std::int32_t divisorsPerSegment = 16;  // a chain of divisions alone
+
+template <std::int32_t N>
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideSequenceChunk(double* at, const Divisor* divisors,
+                                                                                std::int32_t count) {
+    __m256d x[N];
+#pragma GCC unroll 16
+    for (std::int32_t v = 0; v < N; ++v) x[v] = _mm256_loadu_pd(at + v * lanes);
+    if (!clear<N>(x)) return false;
+    for (std::int32_t s = 0; s < count; ++s) {
+        const Divisor& d = divisors[s];
+#pragma GCC unroll 16
+        for (std::int32_t v = 0; v < N; ++v) x[v] = quotient(x[v], d);
+    }
+    if (anyNaN<N>(x)) return false;
+#pragma GCC unroll 16
+    for (std::int32_t v = 0; v < N; ++v) _mm256_storeu_pd(at + v * lanes, x[v]);
+    return true;
+}
+
+template <std::int32_t N>
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideSequenceLeftOver(std::int32_t count, double* at,
+                                                                                   const Divisor* divisors,
+                                                                                   std::int32_t divisorCount) {
+    if constexpr (N <= 1) {
+        return true;
+    } else {
+        if (count == N - 1) return divideSequenceChunk<N - 1>(at, divisors, divisorCount);
+        return divideSequenceLeftOver<N - 1>(count, at, divisors, divisorCount);
+    }
+}
+
+// At most divisorsPerSegment divisions in a row: each loses at most 21
+// binades of x (none to a subtraction), so sixteen keep every x the chunk
+// check let through above 2^(-300 - 15*21), well inside the guard's range.
+[[gnu::target("avx2,fma")]] void divideSequenceSegment(double* row, std::int32_t first, std::int32_t last,
+                                                       const double* values, std::int32_t count) {
+    Divisor divisors[divisorsPerSegment];
+    for (std::int32_t s = 0; s < count; ++s) {
+        if (!fits(values[s])) {
+            rowkernels::divideSequenceLoop<Double4>(row, first, last, values, count);
+            return;
+        }
+        divisors[s] = prepare(values[s]);
+    }
+    std::int32_t k = last;
+    for (; k - divideVectors * lanes >= first; k -= divideVectors * lanes) {
+        if (!divideSequenceChunk<divideVectors>(row + k - divideVectors * lanes, divisors, count)) {
+            rowkernels::divideSequenceLoop<Double4>(row, k - divideVectors * lanes, k, values, count);
+        }
+    }
+    const std::int32_t leftOver = (k - first) / lanes;
+    if (leftOver > 0) {
+        if (!divideSequenceLeftOver<divideVectors>(leftOver, row + k - leftOver * lanes, divisors, count)) {
+            rowkernels::divideSequenceLoop<Double4>(row, k - leftOver * lanes, k, values, count);
+        }
+        k -= leftOver * lanes;
+    }
+    if (k > first) rowkernels::divideSequenceLoop<Double4>(row, first, k, values, count);
+}
+
 void avx2FmaEliminate(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
                       std::int32_t stepCount) {
     eliminateRow(row, first, last, steps, stepCount, false, 1.0);
@@ -353,6 +414,15 @@ void avx2FmaDivideTwice(double* row, std::int32_t first, std::int32_t last, doub
     divideRow(row, first, last, a, true, b);
 }
 
+void avx2FmaDivideBySequence(double* row, std::int32_t first, std::int32_t last, const double* divisors,
+                             std::int32_t count) {
+    for (std::int32_t begin = 0; begin < count; begin += divisorsPerSegment) {
+        const std::int32_t size = count - begin < divisorsPerSegment ? count - begin : divisorsPerSegment;
+        divideSequenceSegment(row, first, last, divisors + begin, size);
+    }
+}
+
 }  // namespace
 
-const RowKernels avx2FmaKernels{avx2FmaEliminate, avx2FmaEliminateThenDivide, avx2FmaDivide, avx2FmaDivideTwice};
+const RowKernels avx2FmaKernels{avx2FmaEliminate, avx2FmaEliminateThenDivide, avx2FmaDivide, avx2FmaDivideTwice,
+                                avx2FmaDivideBySequence};
