@@ -390,6 +390,9 @@ TEST_P(RowKernelsTest, SignedZerosKeepTheirSigns) {
                 call.entry = EntryPoint::DivideTwice;
                 call.b = -d;
                 ASSERT_TRUE(sameAsReference(call));
+                call.entry = EntryPoint::DivideBySequence;
+                call.sequence = {d, -3.0, -d, 0.5};
+                ASSERT_TRUE(sameAsReference(call));
             }
         }
     }
@@ -464,6 +467,25 @@ TEST_P(RowKernelsTest, LongChainsOfTheLargestDivisors) {
         call.entry = EntryPoint::DivideBySequence;
         for (const EliminationStep& step : call.steps) call.sequence.push_back(step.divisor);
         ASSERT_TRUE(sameAsReference(call)) << stepCount << " divisions";
+    }
+}
+
+// Sequences on either side of the Avx2Fma segment length (sixteen), with a
+// divisor outside its guard in none, the first, the last or a later segment.
+TEST_P(RowKernelsTest, SequencesAroundTheSegmentLength) {
+    Random random(17);
+    for (const std::int32_t count : {1, 2, 15, 16, 17, 31, 32, 33, 40}) {
+        for (const std::int32_t outside : {-1, 0, 15, 16, 32, count - 1}) {
+            if (outside >= count) continue;
+            Call call;
+            call.entry = EntryPoint::DivideBySequence;
+            for (std::int32_t k = 0; k < 75; ++k) call.row.push_back(random.sign() * random.scaled(random.below(81) - 40));
+            call.first = 1;
+            call.last = 73;
+            for (std::int32_t d = 0; d < count; ++d) call.sequence.push_back(random.sign() * random.scaled(random.below(21) - 10));
+            if (outside >= 0) call.sequence[static_cast<std::size_t>(outside)] = random.chance(0.5) ? 0x1p21 : -0x1p-21;
+            ASSERT_TRUE(sameAsReference(call)) << count << " divisors, outside the guard at " << outside;
+        }
     }
 }
 
