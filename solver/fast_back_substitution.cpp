@@ -22,13 +22,23 @@
 //   subtracted from column j of the rows above), so those are kept as bits
 //   (zero_signs.h); the columns from d on are never read again.
 // - Dividing by exactly 1 changes nothing and is left out.
+// - Pass d divides the entries j+1 to d-1 of row j, and its divisor v is
+//   row[d] as the passes before it leave it. So the passes go in sweeps of
+//   up to eight, from pass `top` down to stop+1: the entries stop+1 to
+//   top-1, each a divisor later in the sweep, go through each pass as it
+//   comes, and the entries j+1 to stop, which every pass of the sweep
+//   divides and none reads, get all the sweep's divisions (v and w of each
+//   pass, in order) in one walk at its end, so the row is read and written
+//   once a sweep rather than once a pass.
 // - A zero keeps being a zero of some sign as long as no pass divides by
 //   zero or NaN. A pass whose w is zero or NaN (or whose v is NaN) would turn
 //   the zeros into NaN, and so would subtracting a row whose zeros already
 //   turned: from such a pass on the row is worked whole, as the literal form
-//   does, with its zeros' signs written in first. So every value in column
-//   n, and every entry on and left of the diagonal, ends as the literal
-//   form leaves it.
+//   does, with its zeros' signs written in first, and with the entries j+1
+//   to stop given the divisions the sweep owes them from its passes before
+//   that one, so that every entry has had exactly the passes before it. So
+//   every value in column n, and every entry on and left of the diagonal,
+//   ends as the literal form leaves it.
 // The rows do not depend on each other except through the final rows below
 // them, so each row is worked through all its passes at once, from the
 // bottom row up; its entries see the same operations in the same order. A
@@ -38,6 +48,10 @@
 // subtracts is final; which member works a row changes nothing in it.
 
 namespace {
+
+// Passes whose divisions of the entries below their divisors are gathered
+// into one walk over those entries.
+constexpr std::int32_t passesPerSweep = 8;
 
 // What a row is: still to be worked, or final with the signs of its zeros
 // in the bits (and in its buffer), or final after being worked whole (its
@@ -99,7 +113,7 @@ void writeFlippedSigns(double* row, std::uint64_t* bits, std::int32_t words, boo
 }
 
 // Row j through all its passes, with the signs of its zeros as bits for as
-// long as they stay zeros.
+// long as they stay zeros, in sweeps of up to passesPerSweep passes.
 void substituteRow(Substitution& s, std::int32_t j) {
     const std::int32_t n = s.matrix->unknownCount;
     double** rows = s.matrix->rows;
@@ -114,41 +128,55 @@ void substituteRow(Substitution& s, std::int32_t j) {
     // The divisions turn every zero's sign by the divisor's; that waits in
     // `flip` until the zeros are next subtracted from or written.
     bool flip = false;
-    for (std::int32_t d = n - 1; d > j; --d) {
-        const double v = row[d];
-        const double w = v != 0.0 ? row[j] / v : row[j];
-        if (std::isnan(v) || dividesZerosIntoNaN(w) || (v != 0.0 && finalState(s, d) == FinalWhole)) {
-            writeFlippedSigns(row, own, words, flip, j);
-            substituteWholeRow(s, j, d);
-            return;
-        }
-        if (v != 0.0) {
-            // Row j / v - row d, then / w: the zeros left of j.
-            const std::uint64_t mask = flip != std::signbit(v) ? ~std::uint64_t{0} : 0;
-            const std::uint64_t* subtracted = s.signs.rows[d];
-            for (std::int32_t k = 0; k < words; ++k) own[k] = (own[k] ^ mask) & ~subtracted[k];
-            flip = std::signbit(w);
-            const double right = row[n] / v - rows[d][n];
-            if (w != 1.0) {
-                kernels.divideTwice(row, j + 1, d, v, w);
-                row[n] = right / w;
-                row[j] = w / w;
+    for (std::int32_t top = n - 1; top > j;) {
+        const std::int32_t stop = top - passesPerSweep > j ? top - passesPerSweep : j;
+        // The divisions of the sweep's passes so far, in order, still owed
+        // to the entries [j + 1, stop].
+        double divisors[2 * passesPerSweep];
+        std::int32_t count = 0;
+        for (std::int32_t d = top; d > stop; --d) {
+            const double v = row[d];
+            const double w = v != 0.0 ? row[j] / v : row[j];
+            if (std::isnan(v) || dividesZerosIntoNaN(w) || (v != 0.0 && finalState(s, d) == FinalWhole)) {
+                // Every entry through exactly the passes before this one.
+                if (count > 0) kernels.divideBySequence(row, j + 1, stop + 1, divisors, count);
+                writeFlippedSigns(row, own, words, flip, j);
+                substituteWholeRow(s, j, d);
+                return;
+            }
+            if (v != 0.0) {
+                // Row j / v - row d, then / w: the zeros left of j.
+                const std::uint64_t mask = flip != std::signbit(v) ? ~std::uint64_t{0} : 0;
+                const std::uint64_t* subtracted = s.signs.rows[d];
+                for (std::int32_t k = 0; k < words; ++k) own[k] = (own[k] ^ mask) & ~subtracted[k];
+                flip = std::signbit(w);
+                const double right = row[n] / v - rows[d][n];
+                divisors[count++] = v;
+                if (w != 1.0) {
+                    divisors[count++] = w;
+                    for (std::int32_t k = stop + 1; k < d; ++k) row[k] = row[k] / v / w;
+                    row[n] = right / w;
+                    row[j] = w / w;
+                } else {
+                    // w is exactly 1, so w / w would be 1 again: storing w is
+                    // that division, and every other division by it is skipped.
+                    for (std::int32_t k = stop + 1; k < d; ++k) row[k] = row[k] / v;
+                    row[n] = right;
+                    row[j] = w;
+                }
+                row[d] = 0.0;
             } else {
-                // w is exactly 1, so w / w would be 1 again: storing w is
-                // that division, and every other division by it is skipped.
-                kernels.divide(row, j + 1, d, v);
-                row[n] = right;
-                row[j] = w;
-            }
-            row[d] = 0.0;
-        } else {
-            flip = flip != std::signbit(w);
-            if (w != 1.0) {
-                kernels.divide(row, j + 1, d, w);
-                row[n] = row[n] / w;
-                row[j] = w / w;
+                flip = flip != std::signbit(w);
+                if (w != 1.0) {
+                    divisors[count++] = w;
+                    for (std::int32_t k = stop + 1; k < d; ++k) row[k] = row[k] / w;
+                    row[n] = row[n] / w;
+                    row[j] = w / w;
+                }
             }
         }
+        if (count > 0) kernels.divideBySequence(row, j + 1, stop + 1, divisors, count);
+        top = stop;
     }
     writeFlippedSigns(row, own, words, flip, j);
     setState(s, j, FinalWithSigns);

@@ -122,9 +122,46 @@ template <typename V>
     }
 }
 
+// The same walk, each entry through the whole sequence of divisors.
+template <typename V>
+[[gnu::always_inline]] inline void divideSequenceLoop(double* row, std::int32_t first, std::int32_t last,
+                                                      const double* divisors, std::int32_t count) {
+    constexpr std::int32_t w = sizeof(V) / sizeof(double);
+    std::int32_t k = last;
+    for (; k - 4 * w >= first; k -= 4 * w) {
+        V x0, x1, x2, x3;
+        load(x0, row + k - w);
+        load(x1, row + k - 2 * w);
+        load(x2, row + k - 3 * w);
+        load(x3, row + k - 4 * w);
+        for (std::int32_t s = 0; s < count; ++s) {
+            const double d = divisors[s];
+            x0 = x0 / d;
+            x1 = x1 / d;
+            x2 = x2 / d;
+            x3 = x3 / d;
+        }
+        store(row + k - w, x0);
+        store(row + k - 2 * w, x1);
+        store(row + k - 3 * w, x2);
+        store(row + k - 4 * w, x3);
+    }
+    for (; k - w >= first; k -= w) {
+        V x;
+        load(x, row + k - w);
+        for (std::int32_t s = 0; s < count; ++s) x = x / divisors[s];
+        store(row + k - w, x);
+    }
+    for (; k > first; --k) {
+        double x = row[k - 1];
+        for (std::int32_t s = 0; s < count; ++s) x = x / divisors[s];
+        row[k - 1] = x;
+    }
+}
+
 }  // namespace rowkernels
 
-// Defines NAME##Kernels, a RowKernels whose four entry points run the loops
+// Defines NAME##Kernels, a RowKernels whose entry points run the loops
 // above on the vector type V, each function carrying ATTRIBUTES (the target
 // instruction set).
 #define NALVEX_DEFINE_KERNELS(NAME, ATTRIBUTES, V)                                                                \
@@ -143,5 +180,9 @@ template <typename V>
     ATTRIBUTES void NAME##DivideTwice(double* row, std::int32_t first, std::int32_t last, double a, double b) { \
         rowkernels::divideLoop<V>(row, first, last, a, true, b);                                                 \
     }                                                                                                            \
+    ATTRIBUTES void NAME##DivideBySequence(double* row, std::int32_t first, std::int32_t last,                 \
+                                           const double* divisors, std::int32_t count) {                        \
+        rowkernels::divideSequenceLoop<V>(row, first, last, divisors, count);                                    \
+    }                                                                                                            \
     constexpr RowKernels NAME##Kernels{NAME##Eliminate, NAME##EliminateThenDivide, NAME##Divide,                \
-                                       NAME##DivideTwice};
+                                       NAME##DivideTwice, NAME##DivideBySequence};

@@ -37,6 +37,10 @@ struct RowKernels {
     // For k in [first, last): row[k] = (row[k] / firstDivisor) / secondDivisor.
     void (*divideTwice)(double* row, std::int32_t first, std::int32_t last, double firstDivisor,
                         double secondDivisor);
+    // For k in [first, last): row[k] divided by divisors[0], then by
+    // divisors[1], and so on to divisors[count - 1].
+    void (*divideBySequence)(double* row, std::int32_t first, std::int32_t last, const double* divisors,
+                             std::int32_t count);
 };
 
 enum class KernelSet {

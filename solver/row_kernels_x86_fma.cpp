@@ -91,7 +91,10 @@
 // fused pipes busy; the twelve, the divisor's three vectors and one
 // temporary fill the sixteen registers without spilling (the pivot row comes
 // straight from memory). A division alone is short, and eight vectors, with
-// the guard's work beside them, measured faster than more. The vectors left
+// the guard's work beside them, measured faster than more. A sequence of
+// divisions is one long chain for each vector (about eleven cycles a step,
+// the signs left to the end), so it keeps twelve in flight; with a divisor's
+// two vectors and one temporary they fit in the registers. The vectors left
 // over at the end of a span are one chunk of their own, so they too run as
 // parallel chains.
 
@@ -124,12 +127,16 @@ bool fits(double divisor) {
                    _mm256_set1_pd(std::signbit(divisor) ? -0.0 : 0.0)};
 }
 
-// RN(x / d) in every lane, for x and d within the guard's ranges.
-[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d quotient(__m256d x, const Divisor& d) {
+// RN(x / |d|) in every lane, for x and d within the guard's ranges.
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d quotientByMagnitude(__m256d x, const Divisor& d) {
     const __m256d q0 = _mm256_mul_pd(x, d.reciprocal);
     const __m256d e = _mm256_fmsub_pd(q0, d.magnitude, x);
-    const __m256d q = _mm256_fnmadd_pd(e, d.reciprocal, q0);
-    return _mm256_xor_pd(q, d.sign);
+    return _mm256_fnmadd_pd(e, d.reciprocal, q0);
+}
+
+// RN(x / d) in every lane, for x and d within the guard's ranges.
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d quotient(__m256d x, const Divisor& d) {
+    return _mm256_xor_pd(quotientByMagnitude(x, d), d.sign);
 }
 
 [[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d magnitude(__m256d x) {
@@ -342,6 +349,75 @@ template <std::int32_t N>
     if (k > first) rowkernels::divideLoop<Double4>(row, first, k, a, twice, b);
 }
 
+constexpr std::int32_t divisorsPerSegment = 16;  // a chain of divisions alone
+constexpr std::int32_t sequenceVectors = 12;     // a chunk of a sequence: 48 entries
+
+// The divisions of a sequence by the magnitudes alone, and the signs of all
+// the divisors in one exclusive or at the end: RN is symmetric, so
+// RN(RN(x / d1) / d2) = s1*s2 * RN(RN(x / |d1|) / |d2|), signed zeros
+// included, and a NaN anywhere sends the chunk to true division anyway.
+template <std::int32_t N>
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideSequenceChunk(double* at, const Divisor* divisors,
+                                                                                std::int32_t count, __m256d sign) {
+    __m256d x[N];
+#pragma GCC unroll 16
+    for (std::int32_t v = 0; v < N; ++v) x[v] = _mm256_loadu_pd(at + v * lanes);
+    if (!clear<N>(x)) return false;
+    for (std::int32_t s = 0; s < count; ++s) {
+        const Divisor& d = divisors[s];
+#pragma GCC unroll 16
+        for (std::int32_t v = 0; v < N; ++v) x[v] = quotientByMagnitude(x[v], d);
+    }
+    if (anyNaN<N>(x)) return false;
+#pragma GCC unroll 16
+    for (std::int32_t v = 0; v < N; ++v) _mm256_storeu_pd(at + v * lanes, _mm256_xor_pd(x[v], sign));
+    return true;
+}
+
+template <std::int32_t N>
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideSequenceLeftOver(std::int32_t count, double* at,
+                                                                                   const Divisor* divisors,
+                                                                                   std::int32_t divisorCount,
+                                                                                   __m256d sign) {
+    if constexpr (N <= 1) {
+        return true;
+    } else {
+        if (count == N - 1) return divideSequenceChunk<N - 1>(at, divisors, divisorCount, sign);
+        return divideSequenceLeftOver<N - 1>(count, at, divisors, divisorCount, sign);
+    }
+}
+
+// At most divisorsPerSegment divisions in a row: each loses at most 21
+// binades of x (none to a subtraction), so sixteen keep every x the chunk
+// check let through above 2^(-300 - 15*21), well inside the guard's range.
+[[gnu::target("avx2,fma")]] void divideSequenceSegment(double* row, std::int32_t first, std::int32_t last,
+                                                       const double* values, std::int32_t count) {
+    Divisor divisors[divisorsPerSegment];
+    __m256d sign = _mm256_setzero_pd();
+    for (std::int32_t s = 0; s < count; ++s) {
+        if (!fits(values[s])) {
+            rowkernels::divideSequenceLoop<Double4>(row, first, last, values, count);
+            return;
+        }
+        divisors[s] = prepare(values[s]);
+        sign = _mm256_xor_pd(sign, divisors[s].sign);
+    }
+    std::int32_t k = last;
+    for (; k - sequenceVectors * lanes >= first; k -= sequenceVectors * lanes) {
+        if (!divideSequenceChunk<sequenceVectors>(row + k - sequenceVectors * lanes, divisors, count, sign)) {
+            rowkernels::divideSequenceLoop<Double4>(row, k - sequenceVectors * lanes, k, values, count);
+        }
+    }
+    const std::int32_t leftOver = (k - first) / lanes;
+    if (leftOver > 0) {
+        if (!divideSequenceLeftOver<sequenceVectors>(leftOver, row + k - leftOver * lanes, divisors, count, sign)) {
+            rowkernels::divideSequenceLoop<Double4>(row, k - leftOver * lanes, k, values, count);
+        }
+        k -= leftOver * lanes;
+    }
+    if (k > first) rowkernels::divideSequenceLoop<Double4>(row, first, k, values, count);
+}
+
 void avx2FmaEliminate(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
                       std::int32_t stepCount) {
     eliminateRow(row, first, last, steps, stepCount, false, 1.0);
@@ -360,6 +436,15 @@ void avx2FmaDivideTwice(double* row, std::int32_t first, std::int32_t last, doub
     divideRow(row, first, last, a, true, b);
 }
 
+void avx2FmaDivideBySequence(double* row, std::int32_t first, std::int32_t last, const double* divisors,
+                             std::int32_t count) {
+    for (std::int32_t begin = 0; begin < count; begin += divisorsPerSegment) {
+        const std::int32_t size = count - begin < divisorsPerSegment ? count - begin : divisorsPerSegment;
+        divideSequenceSegment(row, first, last, divisors + begin, size);
+    }
+}
+
 }  // namespace
 
-const RowKernels avx2FmaKernels{avx2FmaEliminate, avx2FmaEliminateThenDivide, avx2FmaDivide, avx2FmaDivideTwice};
+const RowKernels avx2FmaKernels{avx2FmaEliminate, avx2FmaEliminateThenDivide, avx2FmaDivide, avx2FmaDivideTwice,
+                                avx2FmaDivideBySequence};

@@ -81,7 +81,7 @@ const Style styles[] = {
 };
 constexpr std::int32_t styleCount = sizeof styles / sizeof styles[0];
 
-constexpr std::int32_t kindCount = 9;
+constexpr std::int32_t kindCount = 10;
 
 // Reshapes a drawn system into one of the forms that reach the unusual
 // paths; kind 0 leaves it as drawn.
@@ -148,6 +148,22 @@ void reshape(Random& random, System& s, std::int32_t kind) {
             }
             break;
         }
+        case 9: {  // upper triangular and dense but for one infinite entry
+                   // below the diagonal: forward elimination leaves NaN
+                   // left of that row's diagonal, and the rows above it that
+                   // subtract it in back substitution go to whole-row work
+                   // there, most of them in the middle of a sweep of passes
+            if (n < 12) break;
+            for (std::int32_t r = 0; r < n; ++r) {
+                for (std::int32_t c = 0; c < r; ++c) s.at(r, c) = random.chance(0.5) ? -0.0 : 0.0;
+                for (std::int32_t c = r; c <= n; ++c) {
+                    s.at(r, c) = random.sign() * (1.0 + random.unit()) * std::pow(2.0, random.below(9) - 4);
+                }
+            }
+            const std::int32_t row = n / 2 + random.below(n - n / 2);
+            s.at(row, random.below(row - 10 > 0 ? row - 10 : 1)) = random.sign() * std::numeric_limits<double>::infinity();
+            break;
+        }
         case 7: {  // rows that are sums of others: exact zeros only after elimination
             if (n < 3) break;
             for (std::int32_t r = 0; r < n; ++r) {
@@ -210,6 +226,7 @@ struct Coverage {
     int nanLeftAfterForward = 0;    // the literal form divided by q / q = NaN on the way
     int zeroSignsDecide = 0;        // the answers differ from those with the signs of the zeros left of the diagonal flipped
     int negativeZeroAnswers = 0, infiniteAnswers = 0, nanAnswers = 0;
+    int wholeInsideASweep = 0;      // a row went to whole-row work with divisions of its sweep still owed
 };
 
 // Every entry, bit for bit.
@@ -263,6 +280,53 @@ bool zeroSignsDecide(const Matrix& forwardDone, const Matrix& literalSolved) {
     return false;
 }
 
+// The fast back substitution works each row's passes in sweeps of this
+// many, the entries below a sweep's divisors getting its divisions at its
+// end.
+constexpr std::int32_t passesPerSweep = 8;
+
+// Whether some row of the literal back substitution meets the pass that
+// sends the fast form to whole-row work (a NaN v, a w of zero or NaN, or a
+// row subtracted that went whole itself) after an earlier pass of the same
+// sweep divided it, and with entries below the sweep's divisors: so the
+// divisions owed to those entries must be given before the whole-row work.
+bool turnsWholeInsideASweep(const Matrix& forwardDone) {
+    Matrix m(forwardDone);
+    const std::int32_t n = m.m.unknownCount;
+    if (m.at(n - 1, n - 1) == 0.0) return false;
+    std::vector<char> whole(static_cast<std::size_t>(n), 0), owed(static_cast<std::size_t>(n), 0);
+    for (std::int32_t r = 0; r < n; ++r) {
+        for (std::int32_t c = 0; c < r; ++c) {
+            if (m.at(r, c) != 0.0) whole[static_cast<std::size_t>(r)] = 1;
+        }
+    }
+    const double p = m.at(n - 1, n - 1);
+    divideByValue(m.m, n - 1, p);
+    bool found = false;
+    for (std::int32_t d = n - 1; d >= 1; --d) {
+        const bool sweepStarts = (n - 1 - d) % passesPerSweep == 0;
+        const std::int32_t top = n - 1 - (n - 1 - d) / passesPerSweep * passesPerSweep;
+        for (std::int32_t j = d - 1; j >= 0; --j) {
+            const auto row = static_cast<std::size_t>(j);
+            if (sweepStarts) owed[row] = 0;
+            const double v = m.at(j, d);
+            const double w = v != 0.0 ? m.at(j, j) / v : m.at(j, j);
+            if (whole[row] == 0 && (std::isnan(v) || w == 0.0 || std::isnan(w) ||
+                                    (v != 0.0 && whole[static_cast<std::size_t>(d)] != 0))) {
+                whole[row] = 1;
+                found = found || (owed[row] != 0 && top - passesPerSweep > j);
+            }
+            if (v != 0.0 || w != 1.0) owed[row] = 1;
+            if (v != 0.0) {
+                divideByValue(m.m, j, v);
+                subtractRow(m.m, j, d);
+            }
+            divideByValue(m.m, j, m.at(j, j));
+        }
+    }
+    return found;
+}
+
 void compareOn(const System& system, const std::string& what, Coverage& coverage) {
     ++coverage.systems;
     Matrix literal(system);
@@ -306,6 +370,7 @@ void compareOn(const System& system, const std::string& what, Coverage& coverage
     ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fast, what + " fast"));
     ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, literalThenFast, what + " fast back substitution"));
     if (zeroSignsDecide(forwardDone, literal)) ++coverage.zeroSignsDecide;
+    if (turnsWholeInsideASweep(forwardDone)) ++coverage.wholeInsideASweep;
     for (std::int32_t r = 0; r < system.n; ++r) {
         const double x = literal.at(r, system.n);
         if (x == 0.0 && std::signbit(x)) ++coverage.negativeZeroAnswers;
@@ -352,11 +417,13 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
     EXPECT_GT(coverage.negativeZeroAnswers, 100);
     EXPECT_GT(coverage.infiniteAnswers, 10);
     EXPECT_GT(coverage.nanAnswers, 10);
+    EXPECT_GT(coverage.wholeInsideASweep, 200);
     std::printf("systems %d, rotated %d, no solution %d, zero last pivot %d, solved %d; NaN left of the diagonal %d, "
-                "answers decided by the signs of zeros %d; answers -0 %d, infinite %d, NaN %d\n",
+                "answers decided by the signs of zeros %d; answers -0 %d, infinite %d, NaN %d; "
+                "whole rows inside a sweep %d\n",
                 coverage.systems, coverage.rotated, coverage.noSolution, coverage.zeroLastPivot, coverage.solved,
                 coverage.nanLeftAfterForward, coverage.zeroSignsDecide, coverage.negativeZeroAnswers,
-                coverage.infiniteAnswers, coverage.nanAnswers);
+                coverage.infiniteAnswers, coverage.nanAnswers, coverage.wholeInsideASweep);
 }
 
 TEST_P(FastSolver, MatchesTheLiteralFormAroundThePanelAndWordWidths) {
@@ -378,8 +445,11 @@ TEST_P(FastSolver, MatchesTheLiteralFormAroundThePanelAndWordWidths) {
     EXPECT_GT(coverage.solved, 100);
     EXPECT_GT(coverage.nanLeftAfterForward, 10);
     EXPECT_GT(coverage.zeroSignsDecide, 10);
-    std::printf("systems %d, solved %d; NaN left of the diagonal %d, answers decided by the signs of zeros %d\n",
-                coverage.systems, coverage.solved, coverage.nanLeftAfterForward, coverage.zeroSignsDecide);
+    EXPECT_GT(coverage.wholeInsideASweep, 40);
+    std::printf("systems %d, solved %d; NaN left of the diagonal %d, answers decided by the signs of zeros %d, "
+                "whole rows inside a sweep %d\n",
+                coverage.systems, coverage.solved, coverage.nanLeftAfterForward, coverage.zeroSignsDecide,
+                coverage.wholeInsideASweep);
 }
 
 // The systems that first showed the fast form printing other values than the

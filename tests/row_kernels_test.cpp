@@ -167,9 +167,9 @@ void referenceDivide(std::vector<double>& row, std::int32_t first, std::int32_t 
     }
 }
 
-enum class EntryPoint { Eliminate, EliminateThenDivide, Divide, DivideTwice };
+enum class EntryPoint { Eliminate, EliminateThenDivide, Divide, DivideTwice, DivideBySequence };
 const EntryPoint entryPoints[] = {EntryPoint::Eliminate, EntryPoint::EliminateThenDivide, EntryPoint::Divide,
-                                  EntryPoint::DivideTwice};
+                                  EntryPoint::DivideTwice, EntryPoint::DivideBySequence};
 
 const char* nameOf(EntryPoint e) {
     switch (e) {
@@ -181,6 +181,8 @@ const char* nameOf(EntryPoint e) {
             return "divide";
         case EntryPoint::DivideTwice:
             return "divideTwice";
+        case EntryPoint::DivideBySequence:
+            return "divideBySequence";
     }
     return "?";
 }
@@ -194,6 +196,7 @@ struct Call {
     std::int32_t first = 0, last = 0;
     std::vector<EliminationStep> steps;
     double a = 1.0, b = 1.0;  // the divisors of the division entry points and of the division after the steps
+    std::vector<double> sequence;  // divideBySequence's divisors
 };
 
 ::testing::AssertionResult sameAsReference(const Call& call) {
@@ -218,6 +221,13 @@ struct Call {
             referenceDivide(expected, call.first, call.last, call.a, true, call.b);
             kernels.divideTwice(actual.data(), call.first, call.last, call.a, call.b);
             break;
+        case EntryPoint::DivideBySequence:
+            for (std::int32_t k = call.first; k < call.last; ++k) {
+                for (const double d : call.sequence) expected[static_cast<std::size_t>(k)] /= d;
+            }
+            kernels.divideBySequence(actual.data(), call.first, call.last, call.sequence.data(),
+                                     static_cast<std::int32_t>(call.sequence.size()));
+            break;
     }
     for (std::size_t k = 0; k < expected.size(); ++k) {
         if (bits(expected[k]) != bits(actual[k])) {
@@ -226,6 +236,7 @@ struct Call {
                     << call.steps.size() << " steps, a = " << std::hexfloat << call.a << ", b = " << call.b
                     << ": entry " << k << " was " << call.row[k] << ", expected " << expected[k] << ", got "
                     << actual[k];
+            for (const double d : call.sequence) failure << "\n  divisor " << d;
             for (std::size_t s = 0; s < call.steps.size(); ++s) {
                 failure << "\n  step " << s << ": divisor " << call.steps[s].divisor << ", pivot "
                         << call.steps[s].pivotRow[k] << (call.steps[s].pivotRowClear ? " (row clear)" : "");
@@ -282,6 +293,9 @@ TEST_P(RowKernelsTest, EveryEntryPointEveryLengthAndOffset) {
                     }
                     call.a = divisor();
                     call.b = divisor();
+                    if (entry == EntryPoint::DivideBySequence) {
+                        for (std::int32_t d = 0, count = random.below(20); d < count; ++d) call.sequence.push_back(divisor());
+                    }
                     ASSERT_TRUE(sameAsReference(call)) << "length " << length << ", offset " << offset;
                 }
             }
@@ -313,6 +327,9 @@ TEST_P(RowKernelsTest, QuotientsAHairFromARoundingBoundary) {
         }
         ASSERT_TRUE(sameAsReference(call));
         call.entry = EntryPoint::DivideTwice;
+        ASSERT_TRUE(sameAsReference(call));
+        call.entry = EntryPoint::DivideBySequence;
+        call.sequence = {call.a, call.b, -call.a};
         ASSERT_TRUE(sameAsReference(call));
     }
     EXPECT_GT(hard, 30000);
@@ -346,6 +363,9 @@ TEST_P(RowKernelsTest, EveryUnusualValueByEveryUnusualDivisor) {
             call.a = d;
             call.b = b;
             ASSERT_TRUE(sameAsReference(call));
+            call.entry = EntryPoint::DivideBySequence;
+            call.sequence = {3.0, d, b, 0.5};
+            ASSERT_TRUE(sameAsReference(call));
         }
     }
 }
@@ -369,6 +389,9 @@ TEST_P(RowKernelsTest, SignedZerosKeepTheirSigns) {
                 ASSERT_TRUE(sameAsReference(call));
                 call.entry = EntryPoint::DivideTwice;
                 call.b = -d;
+                ASSERT_TRUE(sameAsReference(call));
+                call.entry = EntryPoint::DivideBySequence;
+                call.sequence = {d, -3.0, -d, 0.5};
                 ASSERT_TRUE(sameAsReference(call));
             }
         }
@@ -422,7 +445,8 @@ TEST_P(RowKernelsTest, ChainsThatLoseBinadesAsFastAsTheyCan) {
 
 // Through zero pivot entries every step is a division by nearly 2^20, the
 // largest divisor the Avx2Fma guard takes: forty of them take x from 2^-300
-// to below 2^-1000, so x must be checked again along the way.
+// to below 2^-1000, so x must be checked again along the way; and the same
+// divisions as one sequence.
 TEST_P(RowKernelsTest, LongChainsOfTheLargestDivisors) {
     Random random(16);
     for (std::int32_t round = 0; round < 60; ++round) {
@@ -439,6 +463,29 @@ TEST_P(RowKernelsTest, LongChainsOfTheLargestDivisors) {
         }
         call.a = 0x1.fffffffffffffp19;
         ASSERT_TRUE(sameAsReference(call)) << stepCount << " steps";
+        // The same divisors with nothing to subtract between them.
+        call.entry = EntryPoint::DivideBySequence;
+        for (const EliminationStep& step : call.steps) call.sequence.push_back(step.divisor);
+        ASSERT_TRUE(sameAsReference(call)) << stepCount << " divisions";
+    }
+}
+
+// Sequences on either side of the Avx2Fma segment length (sixteen), with a
+// divisor outside its guard in none, the first, the last or a later segment.
+TEST_P(RowKernelsTest, SequencesAroundTheSegmentLength) {
+    Random random(17);
+    for (const std::int32_t count : {1, 2, 15, 16, 17, 31, 32, 33, 40}) {
+        for (const std::int32_t outside : {-1, 0, 15, 16, 32, count - 1}) {
+            if (outside >= count) continue;
+            Call call;
+            call.entry = EntryPoint::DivideBySequence;
+            for (std::int32_t k = 0; k < 75; ++k) call.row.push_back(random.sign() * random.scaled(random.below(81) - 40));
+            call.first = 1;
+            call.last = 73;
+            for (std::int32_t d = 0; d < count; ++d) call.sequence.push_back(random.sign() * random.scaled(random.below(21) - 10));
+            if (outside >= 0) call.sequence[static_cast<std::size_t>(outside)] = random.chance(0.5) ? 0x1p21 : -0x1p-21;
+            ASSERT_TRUE(sameAsReference(call)) << count << " divisors, outside the guard at " << outside;
+        }
     }
 }
 
@@ -499,7 +546,7 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
     const std::int32_t length = 300;
     for (std::int32_t round = 0; round < 8000; ++round) {
         Call call;
-        call.entry = entryPoints[round % 4];
+        call.entry = entryPoints[round % 5];
         call.first = random.below(3);
         call.last = length - random.below(3);
         for (std::int32_t k = 0; k < length; ++k) {
@@ -520,6 +567,12 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
         }
         call.a = random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random);
         call.b = random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random);
+        if (call.entry == EntryPoint::DivideBySequence) {
+            for (std::int32_t d = 0, count = 1 + random.below(16); d < count; ++d) {
+                call.sequence.push_back(random.chance(0.98) ? random.sign() * random.scaled(random.below(41) - 20)
+                                                            : drawDivisor(random));
+            }
+        }
         ASSERT_TRUE(sameAsReference(call)) << "round " << round;
     }
 }
