@@ -60,6 +60,48 @@ TEST(WorkerTeam, EveryRowIsWorkedOnceByTheMemberItsIndexGives) {
     }
 }
 
+// Members taking blocks of a range: every row is taken once, whoever takes
+// it, and no block but the last is shorter than asked.
+struct Blocks {
+    RowBlocks blocks;
+    std::vector<std::atomic<int>> taken;
+    std::atomic<int> shortBlocks{0};
+    std::int32_t minimum = 1;
+    explicit Blocks(std::size_t rows) : taken(rows) {}
+};
+
+void takeBlocks(void* context, std::int32_t, std::int32_t) {
+    auto& b = *static_cast<Blocks*>(context);
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    while (takeBlock(b.blocks, first, last)) {
+        if (last - first < b.minimum && last != b.blocks.end) b.shortBlocks.fetch_add(1);
+        for (std::int32_t r = first; r < last; ++r) b.taken[static_cast<std::size_t>(r)].fetch_add(1);
+    }
+}
+
+TEST(WorkerTeam, BlocksCoverTheRangeOnceWhoeverTakesThem) {
+    const struct {
+        std::int32_t wanted, from, to, minimum;
+    } cases[] = {{1, 0, 1000, 4}, {3, 5, 1000, 4}, {8, 100, 3000, 16}, {8, 0, 7, 4}, {64, 1, 2, 1}, {8, 3, 3, 4}};
+    for (const auto& c : cases) {
+        WorkerTeam team;
+        startTeam(team, c.wanted);
+        for (int round = 0; round < 20; ++round) {
+            Blocks b(static_cast<std::size_t>(c.to));
+            b.minimum = c.minimum;
+            startBlocks(b.blocks, c.from, c.to, team.members, c.minimum);
+            runTeam(team, takeBlocks, &b, c.to - c.from);
+            for (std::int32_t r = 0; r < c.to; ++r) {
+                ASSERT_EQ(b.taken[static_cast<std::size_t>(r)].load(), r >= c.from ? 1 : 0)
+                    << "row " << r << " of [" << c.from << ", " << c.to << "), team of " << c.wanted;
+            }
+            EXPECT_EQ(b.shortBlocks.load(), 0);
+        }
+        stopTeam(team);
+    }
+}
+
 TEST(WorkerTeam, SmallTasksStayWithTheCaller) {
     WorkerTeam team;
     startTeam(team, 8);
