@@ -29,7 +29,11 @@ constexpr double values[] = {
     1e200,   1e-200,   6.0,     -3.0,    1e16,    1.0 + 0x1p-52,
 };
 constexpr unsigned valueCount = sizeof values / sizeof values[0];
-constexpr std::int32_t largest = 20;  // more than two panels of pivots
+// The sizes the first byte picks from: small systems, and a few on either
+// side of the end of the first panel of pivots.
+constexpr std::int32_t sizes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                  13, 14, 15, 16, 17, 18, 19, 20, 63, 64, 65, 66};
+constexpr std::int32_t sizeCount = sizeof sizes / sizeof sizes[0];
 
 std::uint64_t bits(double v) {
     std::uint64_t b;
@@ -47,8 +51,8 @@ void fail(const char* what, std::int32_t r, std::int32_t c, double literal, doub
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const KernelSet sets[] = {KernelSet::Portable, KernelSet::Vector, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
-    if (!useKernelSet(sets[(data[0] / largest) % 5])) useKernelSet(KernelSet::Portable);
-    const std::int32_t n = 1 + data[0] % largest;
+    if (!useKernelSet(sets[(data[0] / sizeCount) % 5])) useKernelSet(KernelSet::Portable);
+    const std::int32_t n = sizes[data[0] % sizeCount];
     ++data;
     --size;
 
