@@ -94,6 +94,121 @@ void updateSigns(ZeroSigns& signs, double* const* rows, const Panel& panel, std:
     }
 }
 
+// The panel's columns of rows [from, to) back as `saved` holds them.
+void restorePanelColumns(double* const* rows, const Panel& panel, const double* saved, std::int32_t from,
+                         std::int32_t to) {
+    const std::int32_t width = panel.columnsEnd - panel.first;
+    for (std::int32_t j = from; j < to; ++j) {
+        std::memcpy(rows[j] + panel.first, saved + static_cast<std::size_t>(j - panel.first) * panelWidth,
+                    static_cast<std::size_t>(width) * sizeof(double));
+    }
+}
+
+// Row j through the steps of pivot rows [panel.first, last) in the panel's
+// columns, after keeping those columns in `saved`: each step whose q is not
+// zero. Sets the bit of each such step in `used`; stops before a step whose
+// q is infinite or NaN and returns its pivot, or returns last.
+// The columns go in blocks of sixteen: a block first takes every step of the
+// pivots left of it in one kernel call, then the steps of its own pivots
+// among its own columns, so each entry still sees its steps in order, and a
+// row costs a few calls rather than one for each pivot.
+std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, std::int32_t j, std::int32_t last,
+                                     double* saved, PanelBits& used) {
+    constexpr std::int32_t blockColumns = 16;
+    double* row = rows[j];
+    const std::int32_t end = panel.columnsEnd;
+    std::memcpy(saved + static_cast<std::size_t>(j - panel.first) * panelWidth, row + panel.first,
+                static_cast<std::size_t>(end - panel.first) * sizeof(double));
+    const RowKernels& kernels = rowKernels();
+    EliminationStep steps[panelWidth];
+    std::int32_t count = 0;
+    for (std::int32_t block = panel.first; block < end; block += blockColumns) {
+        const std::int32_t blockEnd = block + blockColumns < end ? block + blockColumns : end;
+        if (count > 0) kernels.eliminate(row, block, blockEnd, steps, count);
+        const std::int32_t pivotsEnd = blockEnd < last ? blockEnd : last;
+        for (std::int32_t s = block; s < pivotsEnd; ++s) {
+            const double q = row[s];
+            if (q == 0.0) continue;
+            if (!std::isfinite(q)) return s;
+            used |= PanelBits{1} << (s - panel.first);
+            const double* pivotRow = rows[s];
+            for (std::int32_t k = s + 1; k < blockEnd; ++k) row[k] = row[k] / q - pivotRow[k];
+            steps[count++] = EliminationStep{q, pivotRow};
+        }
+    }
+    return last;
+}
+
+// The pivot rows of a panel tried at once, in its columns: each one in
+// turn through the steps of those above it, then divided by its pivot, as
+// pivot by pivot would, where its pivot is the row already in its place.
+// Sets the steps used in `used`. False, with those rows' panel columns put
+// back, where a pivot is zero (a rotation is needed), infinite or NaN, or a
+// q is.
+bool eliminatePivotRowsAtOnce(double* const* rows, Panel& panel, double* saved, PanelBits& used) {
+    for (std::int32_t i = panel.first; i < panel.columnsEnd; ++i) {
+        const bool usual = eliminateInPanelColumns(rows, panel, i, i, saved, used) == i;
+        double* pivotRow = rows[i];
+        const double p = pivotRow[i];
+        if (!usual || p == 0.0 || !std::isfinite(p)) {
+            restorePanelColumns(rows, panel, saved, panel.first, i + 1);
+            return false;
+        }
+        panel.pivot[i - panel.first] = p;
+        for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) pivotRow[k] = pivotRow[k] / p;
+        pivotRow[i] = p / p;
+    }
+    return true;
+}
+
+// Whether a panel tried at once holds: every step was used by some row
+// below its pivot, and no q was infinite or NaN. Then the panel is marked
+// as worked; otherwise every row's panel columns are put back.
+bool acceptPanelAtOnce(double* const* rows, std::int32_t n, Panel& panel, const double* saved, PanelBits used,
+                       bool unusual) {
+    const std::int32_t width = panel.columnsEnd - panel.first;
+    const PanelBits all = width == panelWidth ? ~PanelBits{0} : (PanelBits{1} << width) - 1;
+    if (unusual || used != all) {
+        restorePanelColumns(rows, panel, saved, panel.first, n);
+        return false;
+    }
+    for (std::int32_t slot = 0; slot < width; ++slot) panel.divided[slot] = true;
+    panel.end = panel.columnsEnd;
+    return true;
+}
+
+// The next panel, tried at once while the rows below this one are being
+// finished: its pivot rows as soon as they are final for this panel, then
+// each row below them as soon as it is, so that no member waits for a
+// panel's own columns between two panels.
+struct Lookahead {
+    enum State : int { Pending, Ready, Failed };
+    Panel panel;
+    double* saved = nullptr;
+    std::atomic<std::int32_t> pivotRowsLeft{0};  // its pivot rows not yet final for this panel
+    std::atomic<int> pivots{Pending};            // Ready: its pivot rows are done; Failed: put back
+    PanelBits usedByPivots = 0;                  // the steps its pivot rows used, set before Ready
+    std::atomic<PanelBits> used{0};              // the steps the rows below used
+    std::atomic<bool> unusual{false};            // a q below was infinite or NaN
+};
+
+// Sets `ahead` up for the panel after `panel`; nullptr when there is none or
+// no room to keep the columns.
+Lookahead* startLookahead(Lookahead& ahead, const Panel& panel, std::int32_t n, double* saved) {
+    if (saved == nullptr || panel.end != panel.columnsEnd || panel.columnsEnd > n - 2) return nullptr;
+    ahead.panel = Panel{};
+    ahead.panel.first = panel.columnsEnd;
+    ahead.panel.end = panel.columnsEnd;
+    ahead.panel.columnsEnd = std::min(panel.columnsEnd + panelWidth, n - 1);
+    ahead.saved = saved;
+    ahead.pivotRowsLeft.store(ahead.panel.columnsEnd - ahead.panel.first, std::memory_order_relaxed);
+    ahead.pivots.store(Lookahead::Pending, std::memory_order_relaxed);
+    ahead.usedByPivots = 0;
+    ahead.used.store(0, std::memory_order_relaxed);
+    ahead.unusual.store(false, std::memory_order_relaxed);
+    return &ahead;
+}
+
 // What the members of a team share while a panel is finished or a pivot is
 // worked in the panel's columns.
 struct PanelWork {
@@ -107,6 +222,7 @@ struct PanelWork {
     // the panel, checked once rather than by the kernels for every row below.
     std::atomic<PanelBits> clearRows{~PanelBits{0}};
     RowBlocks blocks;                  // the rows below, for the members to take
+    Lookahead* ahead = nullptr;        // the next panel, when it is tried at once meanwhile
 };
 
 // Gathers row j's steps for the panel's pivots [first, last): one for each
@@ -154,15 +270,38 @@ void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
 // taken by whichever member is free. Within a block the columns go by
 // tiles, so that the tile of every pivot row stays in the cache while the
 // block's rows pass it.
+// With a lookahead, a block's rows then go on into the next panel: the
+// member that makes the last of its pivot rows final works them, and the
+// rows below go through its steps in its columns once that is done (a
+// block that comes earlier waits in a short list).
 void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
     constexpr std::int32_t tileColumns = 512;
+    constexpr std::int32_t waitingBlocks = 32;
     PanelWork& work = *static_cast<PanelWork*>(context);
     const Panel& panel = *work.panel;
     const std::int32_t n = work.matrix->unknownCount;
     double** rows = work.matrix->rows;
     const RowKernels& kernels = rowKernels();
     const PanelBits clearRows = work.clearRows.load(std::memory_order_relaxed);
+    Lookahead* ahead = work.ahead;
     EliminationStep steps[panelWidth];
+    std::int32_t waiting[waitingBlocks][2];
+    std::int32_t waitingCount = 0;
+    PanelBits used = 0;
+    bool unusual = false;
+    const auto lookAhead = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t j = from; j < to; ++j) {
+            const std::int32_t end = ahead->panel.columnsEnd;
+            unusual = eliminateInPanelColumns(rows, ahead->panel, j, end, ahead->saved, used) != end || unusual;
+        }
+    };
+    const auto pivotsOfAhead = [&](bool wait) {
+        for (int round = 0;; ++round) {
+            const int state = ahead->pivots.load(std::memory_order_acquire);
+            if (state != Lookahead::Pending || !wait) return state;
+            relax(round);
+        }
+    };
     std::int32_t first = 0;
     std::int32_t last = 0;
     while (takeBlock(work.blocks, first, last)) {
@@ -178,12 +317,39 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
             for (std::int32_t s = panel.first; s < panel.end; ++s) count += rows[j][s] != 0.0 ? 1 : 0;
             updateSigns(*work.signs, rows, panel, j, panel.end, count == work.dividedCount ? work.allSteps : nullptr);
         }
+        if (ahead == nullptr) continue;
+        const std::int32_t pivotsFrom = std::max(first, ahead->panel.first);
+        const std::int32_t pivotsTo = std::min(last, ahead->panel.columnsEnd);
+        if (pivotsTo > pivotsFrom &&
+            ahead->pivotRowsLeft.fetch_sub(pivotsTo - pivotsFrom, std::memory_order_acq_rel) == pivotsTo - pivotsFrom) {
+            PanelBits pivotsUsed = 0;
+            const bool done = eliminatePivotRowsAtOnce(rows, ahead->panel, ahead->saved, pivotsUsed);
+            ahead->usedByPivots = pivotsUsed;
+            ahead->pivots.store(done ? Lookahead::Ready : Lookahead::Failed, std::memory_order_release);
+        }
+        const std::int32_t below = std::max(first, ahead->panel.columnsEnd);
+        if (below >= last) continue;
+        const int state = pivotsOfAhead(waitingCount == waitingBlocks);
+        if (state == Lookahead::Ready) {
+            lookAhead(below, last);
+        } else if (state == Lookahead::Pending) {
+            waiting[waitingCount][0] = below;
+            waiting[waitingCount][1] = last;
+            ++waitingCount;
+        }
     }
+    if (ahead == nullptr) return;
+    if (waitingCount > 0 && pivotsOfAhead(true) == Lookahead::Ready) {
+        for (std::int32_t b = 0; b < waitingCount; ++b) lookAhead(waiting[b][0], waiting[b][1]);
+    }
+    ahead->used.fetch_or(used, std::memory_order_relaxed);
+    if (unusual) ahead->unusual.store(true, std::memory_order_relaxed);
 }
 
 // Brings the columns right of the panel up to date for the pivots worked in
 // it, and the signs of the zeros left of those pivots.
-void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, WorkerTeam& team) {
+void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, WorkerTeam& team,
+                 Lookahead* ahead = nullptr) {
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
     PanelWork work;
@@ -191,6 +357,7 @@ void finishPanel(AugmentedMatrix& matrix, ZeroSigns& signs, const Panel& panel, 
     work.signs = &signs;
     work.panel = &panel;
     work.allSteps = signs.scratch;
+    work.ahead = ahead;
 
     // The pivot rows first, in order: each one is eliminated by the pivot
     // rows above it, which are then final.
@@ -230,51 +397,6 @@ void eliminateInPanel(void* context, std::int32_t member, std::int32_t members) 
         const EliminationStep step{q, pivotRow};
         kernels.eliminate(row, i + 1, end, &step, 1);
     }
-}
-
-// The panel's columns of rows [from, to) back as `saved` holds them.
-void restorePanelColumns(double* const* rows, const Panel& panel, const double* saved, std::int32_t from,
-                         std::int32_t to) {
-    const std::int32_t width = panel.columnsEnd - panel.first;
-    for (std::int32_t j = from; j < to; ++j) {
-        std::memcpy(rows[j] + panel.first, saved + static_cast<std::size_t>(j - panel.first) * panelWidth,
-                    static_cast<std::size_t>(width) * sizeof(double));
-    }
-}
-
-// Row j through the steps of pivot rows [panel.first, last) in the panel's
-// columns, after keeping those columns in `saved`: each step whose q is not
-// zero. Sets the bit of each such step in `used`; stops before a step whose
-// q is infinite or NaN and returns its pivot, or returns last.
-// The columns go in blocks of sixteen: a block first takes every step of the
-// pivots left of it in one kernel call, then the steps of its own pivots
-// among its own columns, so each entry still sees its steps in order, and a
-// row costs a few calls rather than one for each pivot.
-std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, std::int32_t j, std::int32_t last,
-                                     double* saved, PanelBits& used) {
-    constexpr std::int32_t blockColumns = 16;
-    double* row = rows[j];
-    const std::int32_t end = panel.columnsEnd;
-    std::memcpy(saved + static_cast<std::size_t>(j - panel.first) * panelWidth, row + panel.first,
-                static_cast<std::size_t>(end - panel.first) * sizeof(double));
-    const RowKernels& kernels = rowKernels();
-    EliminationStep steps[panelWidth];
-    std::int32_t count = 0;
-    for (std::int32_t block = panel.first; block < end; block += blockColumns) {
-        const std::int32_t blockEnd = block + blockColumns < end ? block + blockColumns : end;
-        if (count > 0) kernels.eliminate(row, block, blockEnd, steps, count);
-        const std::int32_t pivotsEnd = blockEnd < last ? blockEnd : last;
-        for (std::int32_t s = block; s < pivotsEnd; ++s) {
-            const double q = row[s];
-            if (q == 0.0) continue;
-            if (!std::isfinite(q)) return s;
-            used |= PanelBits{1} << (s - panel.first);
-            const double* pivotRow = rows[s];
-            for (std::int32_t k = s + 1; k < blockEnd; ++k) row[k] = row[k] / q - pivotRow[k];
-            steps[count++] = EliminationStep{q, pivotRow};
-        }
-    }
-    return last;
 }
 
 // What the members share while the rows below a panel are worked in its
@@ -319,18 +441,7 @@ bool eliminatePanelAtOnce(AugmentedMatrix& matrix, Panel& panel, WorkerTeam& tea
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
     PanelBits used = 0;
-    for (std::int32_t i = panel.first; i < panel.columnsEnd; ++i) {
-        const bool usual = eliminateInPanelColumns(rows, panel, i, i, saved, used) == i;
-        double* pivotRow = rows[i];
-        const double p = pivotRow[i];
-        if (!usual || p == 0.0 || !std::isfinite(p)) {
-            restorePanelColumns(rows, panel, saved, panel.first, i + 1);
-            return false;
-        }
-        panel.pivot[i - panel.first] = p;
-        for (std::int32_t k = i + 1; k < panel.columnsEnd; ++k) pivotRow[k] = pivotRow[k] / p;
-        pivotRow[i] = p / p;
-    }
+    if (!eliminatePivotRowsAtOnce(rows, panel, saved, used)) return false;
     PanelColumnsWork work;
     work.rows = rows;
     work.panel = &panel;
@@ -338,15 +449,8 @@ bool eliminatePanelAtOnce(AugmentedMatrix& matrix, Panel& panel, WorkerTeam& tea
     work.saved = saved;
     startBlocks(work.blocks, panel.columnsEnd, n, team.members, 8);
     runTeam(team, eliminateRowsInPanelColumns, &work, n - panel.columnsEnd);
-    const std::int32_t width = panel.columnsEnd - panel.first;
-    const PanelBits all = width == panelWidth ? ~PanelBits{0} : (PanelBits{1} << width) - 1;
-    if (work.unusual.load(std::memory_order_relaxed) || (used | work.used.load(std::memory_order_relaxed)) != all) {
-        restorePanelColumns(rows, panel, saved, panel.first, n);
-        return false;
-    }
-    for (std::int32_t slot = 0; slot < width; ++slot) panel.divided[slot] = true;
-    panel.end = panel.columnsEnd;
-    return true;
+    return acceptPanelAtOnce(rows, n, panel, saved, used | work.used.load(std::memory_order_relaxed),
+                             work.unusual.load(std::memory_order_relaxed));
 }
 
 // Pivots from..n-2 as the literal form works them, each row whole: the
@@ -409,15 +513,31 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
         return status;
     };
 
+    // The panel at i, when it was tried at once while the one before it was
+    // finished.
+    Lookahead ahead;
+    bool triedAhead = false;
     std::int32_t i = 0;
     while (i <= n - 2) {
         Panel panel;
         panel.first = i;
         panel.end = i;
         panel.columnsEnd = std::min(i + panelWidth, n - 1);
-        if (saved != nullptr && eliminatePanelAtOnce(matrix, panel, team, saved)) {
+        bool atOnce = false;
+        if (triedAhead) {
+            atOnce = ahead.pivots.load(std::memory_order_relaxed) == Lookahead::Ready &&
+                     acceptPanelAtOnce(rows, n, ahead.panel, saved,
+                                       ahead.usedByPivots | ahead.used.load(std::memory_order_relaxed),
+                                       ahead.unusual.load(std::memory_order_relaxed));
+            if (atOnce) panel = ahead.panel;
+        } else if (saved != nullptr) {
+            atOnce = eliminatePanelAtOnce(matrix, panel, team, saved);
+        }
+        if (atOnce) {
             i = panel.columnsEnd;
-            finishPanel(matrix, signs, panel, team);
+            Lookahead* next = startLookahead(ahead, panel, n, saved);
+            finishPanel(matrix, signs, panel, team, next);
+            triedAhead = next != nullptr;
             continue;
         }
         for (; i < panel.columnsEnd; ++i) {
@@ -461,7 +581,9 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
                 runTeam(team, eliminateInPanel, &work, n - i - 1);
             }
         }
-        finishPanel(matrix, signs, panel, team);
+        Lookahead* next = startLookahead(ahead, panel, n, saved);
+        finishPanel(matrix, signs, panel, team, next);
+        triedAhead = next != nullptr;
     }
     return finish(n, SolveStatus::Ok);
 }

@@ -30,6 +30,8 @@ constexpr std::size_t stackBytes = std::size_t{256} << 10;
 // case a member it waits for has none (a machine busy with other work).
 constexpr int spinRounds = 20000;
 
+}  // namespace
+
 void relax(int round) {
     if (round % 64 == 63) {
         sched_yield();
@@ -39,8 +41,6 @@ void relax(int round) {
     __builtin_ia32_pause();
 #endif
 }
-
-}  // namespace
 
 struct WorkerTeamState;
 

@@ -49,6 +49,10 @@ using TeamTask = void (*)(void* context, std::int32_t member, std::int32_t membe
 // waking the threads would cost more.
 void runTeam(WorkerTeam& team, TeamTask task, void* context, std::int32_t shares);
 
+// One round of waiting for another member: a pause, and every 64th round
+// the processor given away, in case the member waited for has none.
+void relax(int round);
+
 // The contiguous part [first, last) of [from, to) that member takes.
 inline void shareOfRange(std::int32_t from, std::int32_t to, std::int32_t member, std::int32_t members,
                          std::int32_t& first, std::int32_t& last);

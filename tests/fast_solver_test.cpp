@@ -426,6 +426,20 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
                 coverage.infiniteAnswers, coverage.nanAnswers, coverage.wholeInsideASweep);
 }
 
+// Systems of two and three panels: the next panel is tried at once while
+// the rows below one are finished, and kept or put back.
+TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystemsOfSeveralPanels) {
+    Random random(20261222);
+    Coverage coverage;
+    for (int round = 0; round < 60; ++round) {
+        const std::int32_t n = 65 + random.below(100);
+        const System system = drawSystem(random, n);
+        ASSERT_NO_FATAL_FAILURE(compareOn(system, "system " + std::to_string(round) + " (n = " + std::to_string(n) + ")", coverage));
+    }
+    EXPECT_GT(coverage.rotated, 5);
+    EXPECT_GT(coverage.solved, 10);
+}
+
 TEST_P(FastSolver, MatchesTheLiteralFormAroundThePanelAndWordWidths) {
     // 64 pivots to a panel, 32 steps to a kernel segment and 64 signs to a
     // word of bits: sizes on either side of each, every style and every form.
