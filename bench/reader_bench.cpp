@@ -79,9 +79,9 @@ void readSystem(benchmark::State& state) {
         const CountRead count = readCount(in);
         if (count.value != n) state.SkipWithError("count not read");
         for (std::int32_t r = 0; r < n; ++r) {
-            for (std::int32_t k = 0; k <= n; ++k) {
-                if (readNumber(in, element(matrix, r, k)) != NumberStatus::Ok) state.SkipWithError("number not read");
-            }
+            NumberStatus status = NumberStatus::Ok;
+            readNumbers(in, matrix.rows[r], n + 1, status);
+            if (status != NumberStatus::Ok) state.SkipWithError("number not read");
         }
         benchmark::DoNotOptimize(matrix.rows[n - 1][n]);
     }
