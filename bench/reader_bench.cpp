@@ -24,7 +24,8 @@
 // longer than the reader's buffer. ReadFile reads the same text from a
 // regular file as standard input, through the system console and the
 // read-ahead on a team of every available processor (0) or of the given
-// size, as the program does when its input is a file.
+// size, as the program does when its input is a file; with one processor
+// the program leaves it all to the stream reader (aheadRows 0).
 
 namespace {
 

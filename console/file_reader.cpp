@@ -249,6 +249,8 @@ std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32
     // As many members as any phase could have; every wave gives each of
     // them two chunks, so the team shares it.
     const std::int32_t wanted = teamSizeFor(std::numeric_limits<std::int32_t>::max());
+    // Alone, the two passes below take longer than the stream reader's one.
+    if (wanted < 2 && forcedChunk == 0) return 0;
     const std::int64_t wave = 2 * static_cast<std::int64_t>(wanted);
     // A chunk's cut may move past its nominal place by up to a sixteenth of
     // the buffer, which the buffer holds beyond the step.
