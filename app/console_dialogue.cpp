@@ -52,18 +52,16 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n);
     for (std::int32_t r = 0; r < n; ++r) {
         writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
-        for (std::int32_t k = r < readAhead ? n + 1 : 0; k <= n; ++k) {
-            double value = 0.0;
-            const NumberStatus status = readNumber(d.in, value);
-            if (status == NumberStatus::Invalid) {
-                writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, k + 1);
-                return false;
-            }
-            if (status == NumberStatus::Ended) {
-                writeFormatted(d.out, text(d, Message::IncompleteInput), r + 1);
-                return false;
-            }
-            element(matrix, r, k) = value;
+        const std::int32_t first = r < readAhead ? n + 1 : 0;
+        NumberStatus status = NumberStatus::Ok;
+        const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
+        if (status == NumberStatus::Invalid) {
+            writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, first + read + 1);
+            return false;
+        }
+        if (status == NumberStatus::Ended) {
+            writeFormatted(d.out, text(d, Message::IncompleteInput), r + 1);
+            return false;
         }
         say(d, Message::AfterEquation);
     }

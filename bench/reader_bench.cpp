@@ -1,7 +1,9 @@
 #include "solver/augmented_matrix.h"
 #include "console/console.h"
+#include "console/file_reader.h"
 #include "console/input_reader.h"
 #include "console/output_writer.h"
+#include "solver/worker_team.h"
 #include "test_systems.h"
 
 #include <benchmark/benchmark.h>
@@ -9,13 +11,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Reading a system as the dialogue does (the count, then every number into
 // the matrix) from text in memory, handed out in pieces the size a pipe or a
 // file read gives. Reports bytes per second; n = 2000 is some 40 MB. Short
 // numbers take the quick conversion; ReadLongNumbers times numbers far
-// longer than the reader's buffer.
+// longer than the reader's buffer. ReadFile reads the same text from a
+// regular file as standard input, through the system console and the
+// read-ahead on a team of every available processor (0) or of the given
+// size, as the program does when its input is a file; with one processor
+// the program leaves it all to the stream reader (aheadRows 0).
 
 namespace {
 
@@ -79,9 +89,9 @@ void readSystem(benchmark::State& state) {
         const CountRead count = readCount(in);
         if (count.value != n) state.SkipWithError("count not read");
         for (std::int32_t r = 0; r < n; ++r) {
-            for (std::int32_t k = 0; k <= n; ++k) {
-                if (readNumber(in, element(matrix, r, k)) != NumberStatus::Ok) state.SkipWithError("number not read");
-            }
+            NumberStatus status = NumberStatus::Ok;
+            readNumbers(in, matrix.rows[r], n + 1, status);
+            if (status != NumberStatus::Ok) state.SkipWithError("number not read");
         }
         benchmark::DoNotOptimize(matrix.rows[n - 1][n]);
     }
@@ -91,6 +101,88 @@ void readSystem(benchmark::State& state) {
 }
 
 BENCHMARK(readSystem)->Name("ReadSystem")->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Standard input made a temporary regular file holding the text, for the
+// object's lifetime; the file is gone once it is closed.
+struct StandardInputFile {
+    int saved = -1;
+    bool ready = false;
+    explicit StandardInputFile(const std::string& text) {
+        char name[] = "/tmp/nalvex-reader-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) return;
+        unlink(name);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t written = write(fd, text.data() + done, text.size() - done);
+            if (written <= 0) break;
+            done += static_cast<std::size_t>(written);
+        }
+        saved = dup(STDIN_FILENO);
+        ready = done == text.size() && saved >= 0 && dup2(fd, STDIN_FILENO) == STDIN_FILENO;
+        close(fd);
+    }
+    StandardInputFile(const StandardInputFile&) = delete;
+    StandardInputFile& operator=(const StandardInputFile&) = delete;
+    ~StandardInputFile() {
+        if (saved >= 0) {
+            dup2(saved, STDIN_FILENO);
+            close(saved);
+        }
+    }
+};
+
+void readFile(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto members = static_cast<std::int32_t>(state.range(1));
+    const std::string text = systemText(n);
+    const StandardInputFile file(text);
+    if (!file.ready) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    Console console = systemConsole();
+    console.writeOutput = dropOutput;
+    forceTeamSize(members);
+    std::int32_t aheadRows = 0;
+    for (auto _ : state) {
+        // A matrix of its own each time, as a run has: filling its pages
+        // for the first time is part of reading.
+        AugmentedMatrix matrix;
+        if (!allocate(matrix, n)) state.SkipWithError("no matrix");
+        lseek(STDIN_FILENO, 0, SEEK_SET);
+        OutputWriter out;
+        openOutput(out, console);
+        InputReader in;
+        openReader(in, console, out);
+        if (readCount(in).value != n) state.SkipWithError("count not read");
+        aheadRows = readEquationsAhead(in, matrix.rows, n);
+        for (std::int32_t r = aheadRows; r < n; ++r) {
+            NumberStatus status = NumberStatus::Ok;
+            readNumbers(in, matrix.rows[r], n + 1, status);
+            if (status != NumberStatus::Ok) state.SkipWithError("number not read");
+        }
+        benchmark::DoNotOptimize(matrix.rows[n - 1][n]);
+        closeReader(in);
+        closeOutput(out);
+        release(matrix);
+    }
+    forceTeamSize(0);
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["aheadRows"] = aheadRows;
+    state.counters["members"] = members != 0 ? members : teamSizeFor(std::numeric_limits<std::int32_t>::max());
+}
+
+BENCHMARK(readFile)
+    ->Name("ReadFile")
+    ->ArgNames({"n", "members"})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One unknown whose two numbers are each range(0) digits long: every byte
 // goes through the scanner, which keeps the first digits and counts the rest.

@@ -1,6 +1,7 @@
 #include "console/file_reader.h"
 
 #include "console/number_parser.h"
+#include "console/plain_number.h"
 #include "solver/worker_team.h"
 
 #include <cstdlib>
@@ -26,6 +27,7 @@ struct ChunkResult {
 struct ChunkText {
     const char* begin = nullptr;
     const char* end = nullptr;
+    const char* readable = nullptr;  // the end of the bytes read, at or after end
     bool inputEnds = false;  // end is the end of the file
     bool sound = false;      // false: the cut could not be made
 };
@@ -81,6 +83,7 @@ ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
         text.end = cut + 1;
     }
     text.begin = begin;
+    text.readable = last;
     text.sound = true;
     return text;
 }
@@ -100,19 +103,63 @@ struct Scanned {
     const char* after = nullptr;  // the byte after the last number taken
 };
 
+// Where the numbers of a chunk go: index by index into the rows, from the
+// chunk's first, up to the system's last.
+struct Placer {
+    double* const* rows = nullptr;
+    std::int32_t columns = 0;
+    std::int64_t index = 0;
+    std::int64_t limit = 0;
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+
+    explicit Placer(const Sink& sink) : rows(sink.rows), columns(sink.columns), index(sink.first), limit(sink.limit) {
+        if (rows != nullptr && index < limit) {
+            row = static_cast<std::int32_t>(index / columns);
+            column = static_cast<std::int32_t>(index % columns);
+        }
+    }
+    void place(double value) {
+        if (index++ >= limit) return;
+        rows[row][column] = value;
+        if (++column == columns) {
+            column = 0;
+            ++row;
+        }
+    }
+};
+
 // Reads the chunk's values as readNumber reads them one after another.
 Scanned scanChunk(const ChunkText& text, const Sink& sink) {
     Scanned result;
     const char* p = text.begin;
     const char* const end = text.end;
-    std::int64_t index = sink.first;
-    std::int32_t row = 0;
-    std::int32_t column = 0;
-    if (sink.rows != nullptr && index < sink.limit) {
-        row = static_cast<std::int32_t>(index / sink.columns);
-        column = static_cast<std::int32_t>(index % sink.columns);
-    }
+    Placer placer(sink);
+    constexpr std::int32_t most = static_cast<std::int32_t>(plainWindow / 2);
+    PlainDigits found[most];
     for (;;) {
+        // Whole windows inside the text (and their reach inside the
+        // buffer): the plain numbers of each at once.
+        while (static_cast<std::size_t>(end - p) >= plainWindow &&
+               static_cast<std::size_t>(text.readable - p) >= plainWindowReach) {
+            std::int32_t wanted = most;
+            if (sink.stopAt >= 0 && sink.stopAt + 1 - result.count < wanted) {
+                wanted = static_cast<std::int32_t>(sink.stopAt + 1 - result.count);
+            }
+            std::size_t taken = 0;
+            const std::int32_t got = scanPlainNumbers(p, wanted, found, taken);
+            if (sink.rows != nullptr) {
+                for (std::int32_t i = 0; i < got; ++i) placer.place(plainDigitsValue(found[i]));
+            }
+            p += taken;
+            if (got > 0) {
+                result.count += got;
+                result.after = p;
+                if (result.count == sink.stopAt + 1) return result;
+            } else if (taken < plainWindow) {
+                break;  // something else begins here
+            }
+        }
         while (p != end && isSpace(*p)) ++p;
         if (p == end) break;
         double value = 0.0;
@@ -132,14 +179,7 @@ Scanned scanChunk(const ChunkText& text, const Sink& sink) {
                 break;
             }
         }
-        if (sink.rows != nullptr && index < sink.limit) {
-            sink.rows[row][column] = value;
-            if (++column == sink.columns) {
-                column = 0;
-                ++row;
-            }
-        }
-        ++index;
+        if (sink.rows != nullptr) placer.place(value);
         result.after = p;
         if (++result.count == sink.stopAt + 1) break;
     }
@@ -209,6 +249,8 @@ std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32
     // As many members as any phase could have; every wave gives each of
     // them two chunks, so the team shares it.
     const std::int32_t wanted = teamSizeFor(std::numeric_limits<std::int32_t>::max());
+    // Alone, the two passes below take longer than the stream reader's one.
+    if (wanted < 2 && forcedChunk == 0) return 0;
     const std::int64_t wave = 2 * static_cast<std::int64_t>(wanted);
     // A chunk's cut may move past its nominal place by up to a sixteenth of
     // the buffer, which the buffer holds beyond the step.

@@ -19,8 +19,9 @@
 // many that is. The reader is then just after the last number of the last
 // of them, as readNumber would have left it. Returns 0, leaving the reader
 // as it was, when standard input is not a regular file, when the rest of it
-// is too short to be worth the threads, when memory is short or when the
-// text cannot be cut soundly (a number far longer than a chunk).
+// is too short to be worth the threads or there is one processor to read
+// it, when memory is short or when the text cannot be cut soundly (a
+// number far longer than a chunk).
 std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n);
 
 // Makes the chunks this many bytes (and reads ahead however short the file

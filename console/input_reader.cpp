@@ -2,6 +2,7 @@
 
 #include "console/decimal_digit.h"
 #include "console/number_parser.h"
+#include "console/plain_number.h"
 
 #include <cstdlib>
 #include <limits>
@@ -25,16 +26,7 @@ bool fill(InputReader& in) {
     return true;
 }
 
-// isNumberSpace as a table: one load per byte of the runs between numbers.
-struct SpaceTable {
-    bool space[256] = {};
-    constexpr SpaceTable() {
-        for (int c = 0; c < 256; ++c) space[c] = isNumberSpace(static_cast<char>(c));
-    }
-};
-constexpr SpaceTable spaces;
-
-bool isSpace(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
+bool isSpace(char c) { return isSpaceByte(c); }
 
 // Skips whitespace; false when the input ends first.
 bool skipSpace(InputReader& in) {
@@ -121,4 +113,37 @@ NumberStatus readNumber(InputReader& in, double& value) {
         return NumberStatus::Ok;
     }
     return readScannedNumber(in, value);
+}
+
+std::int32_t readNumbers(InputReader& in, double* values, std::int32_t count, NumberStatus& status) {
+    status = NumberStatus::Ok;
+    std::int32_t k = 0;
+    while (k < count) {
+        // While the buffer holds a whole window: the plain numbers of each
+        // window found at once and then converted, their place kept in a
+        // register.
+        if (in.end - in.begin >= plainWindowReach) {
+            constexpr std::int32_t most = static_cast<std::int32_t>(plainWindow / 2);
+            PlainDigits found[most];
+            const char* p = in.buffer + in.begin;
+            const char* const last = in.buffer + (in.end - plainWindowReach);
+            while (k < count && p <= last) {
+                std::size_t taken = 0;
+                const std::int32_t got = scanPlainNumbers(p, count - k < most ? count - k : most, found, taken);
+                for (std::int32_t i = 0; i < got; ++i) values[k + i] = plainDigitsValue(found[i]);
+                k += got;
+                p += taken;
+                // Nothing plain at the start of the window: the next number
+                // is for readNumber.
+                if (got == 0 && taken < plainWindow) break;
+            }
+            in.begin = static_cast<std::size_t>(p - in.buffer);
+            if (k == count) break;
+        }
+        double value = 0.0;
+        status = readNumber(in, value);
+        if (status != NumberStatus::Ok) break;
+        values[k++] = value;
+    }
+    return k;
 }

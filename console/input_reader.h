@@ -61,3 +61,10 @@ CountRead readCount(InputReader& in);
 // sign or a point may begin the next one) stays for the next read. The
 // outcome does not depend on how the input arrives in reads.
 NumberStatus readNumber(InputReader& in, double& value);
+
+// Reads count numbers into values[0], values[1], ... exactly as that many
+// calls of readNumber would, and returns how many of them were Ok; status
+// is Ok when all were, and otherwise the status of the first that was not,
+// whose place in values is left as it was. Numbers in the buffer are read
+// in one loop, so this is the fast way to read a row.
+std::int32_t readNumbers(InputReader& in, double* values, std::int32_t count, NumberStatus& status);

@@ -1,6 +1,7 @@
 #include "console/number_parser.h"
 
 #include "console/decimal_digit.h"
+#include "console/plain_number.h"
 
 #include <bit>
 #include <charconv>
@@ -65,7 +66,7 @@ void movePosition(NumberScanner& s, std::int64_t by) {
 }  // namespace
 
 
-bool canFollowNumber(char c) { return isNumberSpace(c) || isSign(c) || c == '.'; }
+bool canFollowNumber(char c) { return canFollowByte(c); }
 
 namespace {
 
@@ -109,70 +110,11 @@ bool readPlainNumberByBytes(const char* first, const char* last, double& value, 
     return true;
 }
 
-constexpr std::uint64_t smallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
-// Eight bytes as a little-endian word, the first byte lowest.
-inline std::uint64_t loadWord(const char* p) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-// How many of the word's bytes, from the first, are decimal digits.
-inline int leadingDigits(std::uint64_t word) {
-    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
-    constexpr std::uint64_t threes = 0x3030303030303030;
-    // A byte is a digit when its high half is 3 and its low half at most 9
-    // (adding 6 leaves the high half alone). The carry out of a byte of FA
-    // or more spoils only the bytes after it, and those are not counted.
-    const std::uint64_t notDigits = ((word & high) ^ threes) | (((word + 0x0606060606060606) & high) ^ threes);
-    return notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
-}
-
-// The value of the first count (1 to 7) digit bytes of the word, in three
-// multiplications: the digits are moved to the top, so that the bytes below
-// them read as leading zeros, then joined in pairs, fours and the eight.
-inline std::uint64_t digitsValue(std::uint64_t word, int count) {
-    std::uint64_t v = (word - 0x3030303030303030) << (8 * (8 - count));
-    v = ((v & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-    return ((v & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-}
-
-// The same number as readPlainNumberByBytes, eight bytes at a time when at
-// least sixteen lie before last and each run of digits is shorter than
-// eight; the byte loop takes everything else.
-inline bool readPlainNumber(const char* first, const char* last, double& value, std::size_t& length) {
-    if (last - first < 18) return readPlainNumberByBytes(first, last, value, length);
-    const char* p = first;
-    const bool negative = *p == '-';
-    p += negative || *p == '+';
-    const int integerDigits = leadingDigits(loadWord(p));
-    if (integerDigits == 8) return readPlainNumberByBytes(first, last, value, length);
-    std::uint64_t digits = integerDigits == 0 ? 0 : digitsValue(loadWord(p), integerDigits);
-    p += integerDigits;
-    int fractionDigits = 0;
-    if (*p == '.') {
-        ++p;
-        const std::uint64_t word = loadWord(p);
-        fractionDigits = leadingDigits(word);
-        if (fractionDigits == 8) return readPlainNumberByBytes(first, last, value, length);
-        if (fractionDigits != 0) digits = digits * smallPowersOfTen[fractionDigits] + digitsValue(word, fractionDigits);
-        p += fractionDigits;
-    }
-    // At most 14 digits: far below 2^53.
-    if (integerDigits + fractionDigits == 0 || !canFollowNumber(*p)) return false;
-    const double magnitude = static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
-    length = static_cast<std::size_t>(p - first);
-    return true;
-}
-
 }  // namespace
 
 bool readBufferedNumber(const char* first, const char* last, double& value, std::size_t& length) {
-    if (readPlainNumber(first, last, value, length)) return true;
+    if (static_cast<std::size_t>(last - first) >= plainNumberReach && readPlainNumber(first, value, length)) return true;
+    if (readPlainNumberByBytes(first, last, value, length)) return true;
     // from_chars takes a minus sign but not a plus sign, and it also takes
     // "inf" and "nan": only a digit or a point may come after the sign.
     const char* start = first;

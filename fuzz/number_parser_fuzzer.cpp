@@ -17,6 +17,7 @@
 // its size, so any read past its end is an AddressSanitizer report.
 
 #include "console/number_parser.h"
+#include "console/plain_number.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -184,6 +185,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(sameBits(value, reference), "quick value differs from strtod", text);
     } else {
         require(!(expected.valid && ordinary && expected.length < text.size()), "the quick path left an ordinary number", text);
+    }
+
+    // The window of plain numbers over the text's first bytes (the rest of
+    // the window filled with bytes that are not whitespace, so that no
+    // number ends there), against readBufferedNumber after the same
+    // whitespace, number by number: the same ends and the same values.
+    char window[plainWindowReach];
+    std::memset(window, 'x', sizeof window);
+    std::memcpy(window, text.data(), std::min(text.size(), sizeof window));
+    PlainDigits found[plainWindow / 2];
+    std::size_t taken = 0;
+    const std::int32_t count = scanPlainNumbers(window, static_cast<std::int32_t>(plainWindow / 2), found, taken);
+    require(taken <= plainWindow, "the window took more than itself", text);
+    const char* at = window;
+    const char* const windowEnd = window + plainWindow;
+    for (std::int32_t i = 0; i < count; ++i) {
+        while (at != windowEnd && isNumberSpace(*at)) ++at;
+        std::size_t length = 0;
+        require(readBufferedNumber(at, windowEnd, value, length), "the window took a number the quick path does not", text);
+        require(sameBits(plainDigitsValue(found[i]), value), "the window's value differs", text);
+        at += length;
+        require(isNumberSpace(*at), "the window's number is not ended by whitespace", text);
+    }
+    if (count > 0) {
+        require(at == window + taken, "the window ends elsewhere than its last number", text);
+    } else {
+        std::size_t spaces = 0;
+        while (spaces < plainWindow && isNumberSpace(window[spaces])) ++spaces;
+        require(taken == spaces, "the window took other than its whitespace", text);
     }
     return 0;
 }
