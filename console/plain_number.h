@@ -15,7 +15,8 @@
 // buffer (scanPlainNumbers) and converted after, without a branch that
 // depends on a sign or on digits. Everything these do not take is left to
 // readBufferedNumber and the scanner (number_parser.h), whose rules they
-// follow to the byte.
+// follow to the byte. They are defined here, inline, because the readers'
+// inner loops call them for every number and must have them inlined.
 
 // What a byte is to the readers: whitespace between values, and the bytes
 // that may stand right after a number (whitespace, a sign, a point).
