@@ -62,6 +62,10 @@ struct Substitution {
     AugmentedMatrix* matrix = nullptr;
     ZeroSigns signs;                  // empty when the memory could not be had
     std::uint8_t* states = nullptr;   // one RowState per row
+    // Column n of each row final with signs, side by side: a pass reads the
+    // answer of the row it subtracts from here, one line for eight rows,
+    // rather than from that row's own buffer, a cache miss a pass.
+    double* answers = nullptr;
     std::atomic<std::int32_t> nextRow{0};
 };
 
@@ -150,7 +154,7 @@ void substituteRow(Substitution& s, std::int32_t j) {
                 const std::uint64_t* subtracted = s.signs.rows[d];
                 for (std::int32_t k = 0; k < words; ++k) own[k] = (own[k] ^ mask) & ~subtracted[k];
                 flip = std::signbit(w);
-                const double right = row[n] / v - rows[d][n];
+                const double right = row[n] / v - s.answers[d];
                 divisors[count++] = v;
                 if (w != 1.0) {
                     divisors[count++] = w;
@@ -179,6 +183,7 @@ void substituteRow(Substitution& s, std::int32_t j) {
         top = stop;
     }
     writeFlippedSigns(row, own, words, flip, j);
+    s.answers[j] = row[n];
     setState(s, j, FinalWithSigns);
 }
 
@@ -208,8 +213,10 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     Substitution s;
     s.matrix = &matrix;
     s.states = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(n), 1));
-    if (s.states == nullptr || !allocateSigns(s.signs, n)) {
+    s.answers = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+    if (s.states == nullptr || s.answers == nullptr || !allocateSigns(s.signs, n)) {
         std::free(s.states);
+        std::free(s.answers);
         s.states = nullptr;
         for (std::int32_t j = n - 2; j >= 0; --j) substituteWholeRow(s, j, n - 1);
         return SolveStatus::Ok;
@@ -217,6 +224,7 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     // The last row is final as it stands; its zeros are whatever forward
     // elimination left, bits only if they are zeros.
     s.states[n - 1] = readRowSigns(last, s.signs.rows[n - 1], n - 1) ? FinalWithSigns : FinalWhole;
+    s.answers[n - 1] = last[n];
     s.nextRow.store(n - 2, std::memory_order_relaxed);
     WorkerTeam team;
     startTeam(team, teamSizeFor(n));
@@ -224,5 +232,6 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     stopTeam(team);
     releaseSigns(s.signs);
     std::free(s.states);
+    std::free(s.answers);
     return SolveStatus::Ok;
 }
