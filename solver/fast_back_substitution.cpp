@@ -61,13 +61,23 @@ enum RowState : std::uint8_t { Pending = 0, FinalWithSigns = 1, FinalWhole = 2 }
 struct Substitution {
     AugmentedMatrix* matrix = nullptr;
     ZeroSigns signs;                  // empty when the memory could not be had
-    std::uint8_t* states = nullptr;   // one RowState per row
+    std::uint8_t* states = nullptr;   // one RowState per row (and room for negativeZeros)
     // Column n of each row final with signs, side by side: a pass reads the
     // answer of the row it subtracts from here, one line for eight rows,
     // rather than from that row's own buffer, a cache miss a pass.
     double* answers = nullptr;
+    // For each row final with signs, whether any of its zeros is -0. Most
+    // are all +0 (forward elimination makes +0), and subtracting those
+    // changes no sign, only the pending flip.
+    std::uint8_t* negativeZeros = nullptr;
     std::atomic<std::int32_t> nextRow{0};
 };
+
+bool anyBitSet(const std::uint64_t* bits, std::int32_t words) {
+    std::uint64_t any = 0;
+    for (std::int32_t k = 0; k < words; ++k) any |= bits[k];
+    return any != 0;
+}
 
 void setState(Substitution& s, std::int32_t row, RowState state) {
     if (s.states != nullptr) std::atomic_ref<std::uint8_t>(s.states[row]).store(state, std::memory_order_release);
@@ -150,10 +160,14 @@ void substituteRow(Substitution& s, std::int32_t j) {
             }
             if (v != 0.0) {
                 // Row j / v - row d, then / w: the zeros left of j.
-                const std::uint64_t mask = flip != std::signbit(v) ? ~std::uint64_t{0} : 0;
-                const std::uint64_t* subtracted = s.signs.rows[d];
-                for (std::int32_t k = 0; k < words; ++k) own[k] = (own[k] ^ mask) & ~subtracted[k];
-                flip = std::signbit(w);
+                if (s.negativeZeros[d] != 0) {
+                    const std::uint64_t mask = flip != std::signbit(v) ? ~std::uint64_t{0} : 0;
+                    const std::uint64_t* subtracted = s.signs.rows[d];
+                    for (std::int32_t k = 0; k < words; ++k) own[k] = (own[k] ^ mask) & ~subtracted[k];
+                    flip = std::signbit(w);
+                } else {
+                    flip = (flip != std::signbit(v)) != std::signbit(w);
+                }
                 const double right = row[n] / v - s.answers[d];
                 divisors[count++] = v;
                 if (w != 1.0) {
@@ -184,6 +198,7 @@ void substituteRow(Substitution& s, std::int32_t j) {
     }
     writeFlippedSigns(row, own, words, flip, j);
     s.answers[j] = row[n];
+    s.negativeZeros[j] = anyBitSet(own, words) ? 1 : 0;
     setState(s, j, FinalWithSigns);
 }
 
@@ -212,7 +227,7 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     // whole, one after the other.
     Substitution s;
     s.matrix = &matrix;
-    s.states = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(n), 1));
+    s.states = static_cast<std::uint8_t*>(std::calloc(2 * static_cast<std::size_t>(n), 1));
     s.answers = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
     if (s.states == nullptr || s.answers == nullptr || !allocateSigns(s.signs, n)) {
         std::free(s.states);
@@ -225,6 +240,8 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     // elimination left, bits only if they are zeros.
     s.states[n - 1] = readRowSigns(last, s.signs.rows[n - 1], n - 1) ? FinalWithSigns : FinalWhole;
     s.answers[n - 1] = last[n];
+    s.negativeZeros = s.states + n;
+    s.negativeZeros[n - 1] = anyBitSet(s.signs.rows[n - 1], signWords(n - 1)) ? 1 : 0;
     s.nextRow.store(n - 2, std::memory_order_relaxed);
     WorkerTeam team;
     startTeam(team, teamSizeFor(n));
