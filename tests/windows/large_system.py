@@ -63,7 +63,9 @@ def main():
         """The system with numbers replaced ({(row, number): text}, from 1),
         ending just before number end (row, number) if given."""
         changes = changes or {}
-        parts = [str(n), "\r\n"]
+        # Blank lines before the count: the reader has taken CRs before
+        # anything is read ahead.
+        parts = ["\r\n \r\n", str(n), "\r\n"]
         for r in range(n):
             for k in range(n + 1):
                 if end == (r + 1, k + 1):
