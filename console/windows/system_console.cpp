@@ -2,6 +2,9 @@
 #include "console/console.h"
 #include "console/windows/console_key.h"
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -14,6 +17,12 @@ struct WindowsConsole {
     bool inputIsConsole = false;
     bool outputGone = false;
     bool endsWithLineFeed = false;  // the last byte written was a line feed
+    // Standard input as a disk file, read at offsets the console keeps
+    // itself, so that the read-ahead can share the file with the reader.
+    HANDLE input = INVALID_HANDLE_VALUE;
+    bool inputIsFile = false;
+    std::uint64_t inputAt = 0;  // offset of the first byte not yet given out
+    bool inputEnded = false;    // a Ctrl+Z or the end of the file was reached
 };
 
 WindowsConsole windowsConsole;
@@ -25,8 +34,44 @@ bool isConsole(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+// Reads up to capacity bytes of the file from offset on, without regard to
+// the handle's own position: several threads may read at once. 0 at the end
+// of the file or on an error.
+std::size_t readFileAt(HANDLE file, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    constexpr std::size_t largest = std::size_t{1} << 30;
+    if (capacity > largest) capacity = largest;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    // An event of the read's own: a handle opened for overlapped reads may
+    // then have several in flight and each waits for its own.
+    at.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (at.hEvent == nullptr) return 0;
+    DWORD got = 0;
+    bool done = ReadFile(file, buffer, static_cast<DWORD>(capacity), &got, &at) != 0;
+    if (!done && GetLastError() == ERROR_IO_PENDING) done = GetOverlappedResult(file, &at, &got, TRUE) != 0;
+    CloseHandle(at.hEvent);
+    return done ? got : 0;  // ERROR_HANDLE_EOF at the end
+}
+
+// A disk file is read as it is, CR and all, so that every byte the reader
+// holds is one byte of the file and the offsets of the two agree: CR is
+// whitespace to the reader, so dropping the CR of CRLF, as text mode does,
+// would change nothing it reads. A Ctrl+Z ends the input as in text mode:
+// nothing after it is given out, now or later.
+std::size_t readInputFile(WindowsConsole& console, char* buffer, std::size_t capacity) {
+    if (console.inputEnded) return 0;
+    const std::size_t got = readFileAt(console.input, console.inputAt, buffer, capacity);
+    const void* ctrlZ = std::memchr(buffer, 0x1A, got);
+    const std::size_t given = ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - buffer) : got;
+    if (ctrlZ != nullptr || got == 0) console.inputEnded = true;
+    console.inputAt += given;
+    return given;
+}
+
 std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
-    const auto& console = *static_cast<WindowsConsole*>(state);
+    auto& console = *static_cast<WindowsConsole*>(state);
+    if (console.inputIsFile) return readInputFile(console, buffer, capacity);
     // A console read returns one typed line at most, and older consoles
     // refuse very large requests; the rest of a longer line comes with the
     // next read.
@@ -135,12 +180,57 @@ void waitForKey(void* state) {
 
 bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
 
+// Once a Ctrl+Z has ended the input, the bytes after it are not the input's:
+// there is no file left to read ahead in.
+bool inputFile(void* state, std::uint64_t& size, std::uint64_t& position) {
+    const auto& console = *static_cast<WindowsConsole*>(state);
+    LARGE_INTEGER length{};
+    if (!console.inputIsFile || console.inputEnded || !GetFileSizeEx(console.input, &length) || length.QuadPart < 0) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    position = console.inputAt;
+    return true;
+}
+
+std::size_t readInputAt(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    const auto& console = *static_cast<WindowsConsole*>(state);
+    return readFileAt(console.input, offset, buffer, capacity);
+}
+
+// The handle's own position follows too, for whoever reads standard input
+// after this program.
+bool seekInput(void* state, std::uint64_t offset) {
+    auto& console = *static_cast<WindowsConsole*>(state);
+    if (!console.inputIsFile || offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    SetFilePointerEx(console.input, to, nullptr, FILE_BEGIN);
+    console.inputAt = offset;
+    return true;
+}
+
+// A disk file as standard input, and the offset its reading starts from
+// (another process may have read part of it before).
+void findInputFile(WindowsConsole& console) {
+    console.input = GetStdHandle(STD_INPUT_HANDLE);
+    if (console.inputIsConsole || console.input == nullptr || console.input == INVALID_HANDLE_VALUE ||
+        GetFileType(console.input) != FILE_TYPE_DISK) {
+        return;
+    }
+    LARGE_INTEGER here{};
+    if (!SetFilePointerEx(console.input, LARGE_INTEGER{}, &here, FILE_CURRENT) || here.QuadPart < 0) return;
+    console.inputAt = static_cast<std::uint64_t>(here.QuadPart);
+    console.inputIsFile = true;
+}
+
 }  // namespace
 
 Console systemConsole() {
     windowsConsole.output = GetStdHandle(STD_OUTPUT_HANDLE);
     windowsConsole.outputIsConsole = isConsole(windowsConsole.output);
     windowsConsole.inputIsConsole = isConsole(GetStdHandle(STD_INPUT_HANDLE));
+    findInputFile(windowsConsole);
     _setmode(0, _O_TEXT);
     _setmode(1, _O_TEXT);
     return Console{
@@ -151,5 +241,8 @@ Console systemConsole() {
         .clearScreen = clearScreen,
         .waitForKey = waitForKey,
         .availableMemory = memoryLeft,
+        .inputFile = inputFile,
+        .readInputAt = readInputAt,
+        .seekInput = seekInput,
     };
 }

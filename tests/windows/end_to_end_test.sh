@@ -4,13 +4,14 @@
 # program whose output goes to a file: the output must be the GBK bytes of
 # the Linux build with CRLF line ends, the clear a form feed, and the closing
 # key wait must return at once.
-# Usage: end_to_end_test.sh path/to/nalvex.exe
+# Usage: end_to_end_test.sh path/to/nalvex.exe path/to/python3
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
 if [ -z "${NALVEX_WINE_SESSION:-}" ]; then
   exec "$here/wine-session" bash "$here/end_to_end_test.sh" "$@"
 fi
 exe=$1
+python=${2:-python3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Long enough for a loaded machine, short enough that a key wait that
@@ -70,19 +71,34 @@ nonBlocking() {
     fcntl($fh, F_SETFL, fcntl($fh, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!"' "$1"
 }
 
+# expected: $expect as the program must write it, in $work/expected: GBK
+# with CRLF line ends (bash's own substitution takes seconds on a long text).
+expected() {
+  printf '%s' "$expect" | perl -pe 's/\n/\r\n/g' | iconv -f UTF-8 -t GBK >"$work/expected"
+}
+
 # check NAME INPUT [VIA]: runs the program on INPUT and compares every byte
 # it writes with the expected text. VIA is how the input comes: a file, a
 # pipe, or a non-blocking pipe that gives the first line at once and the
 # rest a second later.
 check() {
-  local name=$1 input=$2 via=${3:-file} status
-  printf '%s' "${expect//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GBK >"$work/expected"
-  expect=''
+  local name=$1 input=$2 via=${3:-file}
   printf '%s' "$input" >"$work/input"
+  checkInput "$name" "$via"
+}
+
+# checkInput NAME [VIA]: the same on the bytes of $work/input. VIA may also
+# be afterOthers: the file, of which another process has read the first line
+# (which is no part of the system) before the program starts.
+checkInput() {
+  local name=$1 via=${2:-file} status
+  expected
+  expect=''
   case $via in
   pipe)
+    # The program may end before the pipe does: cat's broken pipe is not its.
     cat "$work/input" | "$here/run-under-wine" "$exe" >"$work/output" 2>"$work/errors"
-    status=$?
+    status=${PIPESTATUS[1]}
     ;;
   nonblocking)
     { head -n 1 "$work/input"; sleep 1; tail -n +2 "$work/input"; } |
@@ -91,6 +107,11 @@ check() {
     ;;
   closed)
     "$here/run-under-wine" "$exe" <&- >"$work/output" 2>"$work/errors"
+    status=$?
+    ;;
+  afterOthers)
+    { printf '3\r\n'; cat "$work/input"; } >"$work/later"
+    { dd bs=1 count=3 of=/dev/null status=none && "$here/run-under-wine" "$exe" >"$work/output" 2>"$work/errors"; } <"$work/later"
     status=$?
     ;;
   *)
@@ -246,7 +267,7 @@ check closedInput '' closed
 #   this: SIGXFSZ, which would end Wine itself, is ignored around it.
 checkTarget() {
   local name=$1 input=$2 target=$3 status
-  printf '%s' "${expect//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GBK >"$work/expected"
+  expected
   expect=''
   printf '%s' "$input" >"$work/input"
   : >"$work/output"
@@ -312,6 +333,62 @@ for target in closed readOnly directory full brokenPipe nonBlocking fileSizeLimi
   expect=$table
   checkTarget "output${target^}" "$input" "$target"
 done
+
+# --- Systems in files long enough to be read ahead in parallel, in Windows
+# text: CRLF line ends, lone CRs among the whitespace, and a Ctrl+Z, which
+# ends the input wherever it stands, as it does through a pipe. The file
+# read ahead and the same bytes through a pipe must give the same output,
+# the one built here from what the system is.
+# expectOutcome N OUTCOME [ROW [NUMBER] | X1 X2 ...]: the whole output for
+# n unknowns solved to the integers X, or refused at number NUMBER of
+# equation ROW (invalid) or in equation ROW (incomplete).
+expectOutcome() {
+  local n=$1 outcome=$2 r
+  shift 2
+  case $outcome in
+  solved)
+    entered "$n"
+    results
+    for ((r = 0; r < n; r++)); do
+      row "$r" "$1.00"
+      shift
+    done
+    ;;
+  invalid | incomplete)
+    start
+    instructions $((n + 1))
+    for ((r = 1; r < $1; r++)); do
+      prompt "$r"
+      text $'\n'
+    done
+    prompt "$1"
+    if [ "$outcome" = invalid ]; then
+      text "$(printf '\n第%d个方程的第%d个数字无效' "$1" "$2")"$'\n'
+    else
+      text "$(printf '\n第%d个方程的输入不完整' "$1")"$'\n'
+    fi
+    ;;
+  esac
+}
+
+n=520
+mkdir "$work/large"
+if ! "$python" "$here/large_system.py" "$work/large" "$n" >"$work/large/cases" || [ ! -s "$work/large/cases" ]; then
+  failed=$((failed + 1))
+  echo "FAILED large systems: the generator failed"
+fi
+while read -r name outcome details; do
+  cp "$work/large/$name.txt" "$work/input"
+  vias=(file pipe)
+  # The solved system once more from a file of which another process has
+  # read a first line before.
+  [ "$name" = solved ] && vias+=(afterOthers)
+  for via in "${vias[@]}"; do
+    # shellcheck disable=SC2086
+    expectOutcome "$n" "$outcome" $details
+    checkInput "large${name^}${via^}" "$via"
+  done
+done <"$work/large/cases"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
