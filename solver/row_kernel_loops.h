@@ -80,49 +80,9 @@ template <typename V>
     }
 }
 
-// Walks from the top of the span down: back substitution reads the entry
-// just below the span's end next, so it is ready first.
-template <typename V>
-[[gnu::always_inline]] inline void divideLoop(double* row, std::int32_t first, std::int32_t last, double a,
-                                              bool twice, double b) {
-    constexpr std::int32_t w = sizeof(V) / sizeof(double);
-    std::int32_t k = last;
-    for (; k - 4 * w >= first; k -= 4 * w) {
-        V x0, x1, x2, x3;
-        load(x0, row + k - w);
-        load(x1, row + k - 2 * w);
-        load(x2, row + k - 3 * w);
-        load(x3, row + k - 4 * w);
-        x0 = x0 / a;
-        x1 = x1 / a;
-        x2 = x2 / a;
-        x3 = x3 / a;
-        if (twice) {
-            x0 = x0 / b;
-            x1 = x1 / b;
-            x2 = x2 / b;
-            x3 = x3 / b;
-        }
-        store(row + k - w, x0);
-        store(row + k - 2 * w, x1);
-        store(row + k - 3 * w, x2);
-        store(row + k - 4 * w, x3);
-    }
-    for (; k - w >= first; k -= w) {
-        V x;
-        load(x, row + k - w);
-        x = x / a;
-        if (twice) x = x / b;
-        store(row + k - w, x);
-    }
-    for (; k > first; --k) {
-        double x = row[k - 1] / a;
-        if (twice) x = x / b;
-        row[k - 1] = x;
-    }
-}
-
-// The same walk, each entry through the whole sequence of divisors.
+// Walks from the top of the span down (back substitution reads the entry
+// just below the span's end next, so it is ready first), each entry through
+// the whole sequence of divisors in order.
 template <typename V>
 [[gnu::always_inline]] inline void divideSequenceLoop(double* row, std::int32_t first, std::int32_t last,
                                                       const double* divisors, std::int32_t count) {
@@ -157,6 +117,15 @@ template <typename V>
         for (std::int32_t s = 0; s < count; ++s) x = x / divisors[s];
         row[k - 1] = x;
     }
+}
+
+// Each entry divided by a, then by b when twice: the walk above with a
+// sequence of one or two divisors.
+template <typename V>
+[[gnu::always_inline]] inline void divideLoop(double* row, std::int32_t first, std::int32_t last, double a,
+                                              bool twice, double b) {
+    const double divisors[2] = {a, b};
+    divideSequenceLoop<V>(row, first, last, divisors, twice ? 2 : 1);
 }
 
 }  // namespace rowkernels
