@@ -180,7 +180,8 @@ bool acceptPanelAtOnce(double* const* rows, std::int32_t n, Panel& panel, const 
 // The next panel, tried at once while the rows below this one are being
 // finished: its pivot rows as soon as they are final for this panel, then
 // each row below them as soon as it is, so that no member waits for a
-// panel's own columns between two panels.
+// panel's own columns between two panels. The first panel is tried the same
+// way before the first pass (tryFirstPanel).
 struct Lookahead {
     enum State : int { Pending, Ready, Failed };
     Panel panel;
@@ -192,21 +193,43 @@ struct Lookahead {
     std::atomic<bool> unusual{false};            // a q below was infinite or NaN
 };
 
-// Sets `ahead` up for the panel after `panel`; nullptr when there is none or
-// no room to keep the columns.
-Lookahead* startLookahead(Lookahead& ahead, const Panel& panel, std::int32_t n, double* saved) {
-    if (saved == nullptr || panel.end != panel.columnsEnd || panel.columnsEnd > n - 2) return nullptr;
+// Sets `ahead` up for the panel whose first pivot is `first`.
+void startLookahead(Lookahead& ahead, std::int32_t first, std::int32_t n, double* saved) {
     ahead.panel = Panel{};
-    ahead.panel.first = panel.columnsEnd;
-    ahead.panel.end = panel.columnsEnd;
-    ahead.panel.columnsEnd = std::min(panel.columnsEnd + panelWidth, n - 1);
+    ahead.panel.first = first;
+    ahead.panel.end = first;
+    ahead.panel.columnsEnd = std::min(first + panelWidth, n - 1);
     ahead.saved = saved;
     ahead.pivotRowsLeft.store(ahead.panel.columnsEnd - ahead.panel.first, std::memory_order_relaxed);
     ahead.pivots.store(Lookahead::Pending, std::memory_order_relaxed);
     ahead.usedByPivots = 0;
     ahead.used.store(0, std::memory_order_relaxed);
     ahead.unusual.store(false, std::memory_order_relaxed);
+}
+
+// `ahead`, set up for the panel after `panel`; nullptr when there is none
+// or no room to keep the columns.
+Lookahead* lookaheadAfter(Lookahead& ahead, const Panel& panel, std::int32_t n, double* saved) {
+    if (saved == nullptr || panel.end != panel.columnsEnd || panel.columnsEnd > n - 2) return nullptr;
+    startLookahead(ahead, panel.columnsEnd, n, saved);
     return &ahead;
+}
+
+// Rows [from, to) below the lookahead's pivot rows, through its steps in its
+// columns; the steps used and whether a q was unusual are gathered in
+// `used` and `unusual`.
+void eliminateRowsAhead(double* const* rows, Lookahead& ahead, std::int32_t from, std::int32_t to, PanelBits& used,
+                        bool& unusual) {
+    const std::int32_t end = ahead.panel.columnsEnd;
+    for (std::int32_t j = from; j < to; ++j) {
+        unusual = eliminateInPanelColumns(rows, ahead.panel, j, end, ahead.saved, used) != end || unusual;
+    }
+}
+
+// What one member gathered, for the panel's acceptance.
+void publishRowsAhead(Lookahead& ahead, PanelBits used, bool unusual) {
+    ahead.used.fetch_or(used, std::memory_order_relaxed);
+    if (unusual) ahead.unusual.store(true, std::memory_order_relaxed);
 }
 
 // What the members of a team share while a panel is finished or a pivot is
@@ -289,12 +312,6 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
     std::int32_t waitingCount = 0;
     PanelBits used = 0;
     bool unusual = false;
-    const auto lookAhead = [&](std::int32_t from, std::int32_t to) {
-        for (std::int32_t j = from; j < to; ++j) {
-            const std::int32_t end = ahead->panel.columnsEnd;
-            unusual = eliminateInPanelColumns(rows, ahead->panel, j, end, ahead->saved, used) != end || unusual;
-        }
-    };
     const auto pivotsOfAhead = [&](bool wait) {
         for (int round = 0;; ++round) {
             const int state = ahead->pivots.load(std::memory_order_acquire);
@@ -331,7 +348,7 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
         if (below >= last) continue;
         const int state = pivotsOfAhead(waitingCount == waitingBlocks);
         if (state == Lookahead::Ready) {
-            lookAhead(below, last);
+            eliminateRowsAhead(rows, *ahead, below, last, used, unusual);
         } else if (state == Lookahead::Pending) {
             waiting[waitingCount][0] = below;
             waiting[waitingCount][1] = last;
@@ -340,10 +357,11 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
     }
     if (ahead == nullptr) return;
     if (waitingCount > 0 && pivotsOfAhead(true) == Lookahead::Ready) {
-        for (std::int32_t b = 0; b < waitingCount; ++b) lookAhead(waiting[b][0], waiting[b][1]);
+        for (std::int32_t b = 0; b < waitingCount; ++b) {
+            eliminateRowsAhead(rows, *ahead, waiting[b][0], waiting[b][1], used, unusual);
+        }
     }
-    ahead->used.fetch_or(used, std::memory_order_relaxed);
-    if (unusual) ahead->unusual.store(true, std::memory_order_relaxed);
+    publishRowsAhead(*ahead, used, unusual);
 }
 
 // Brings the columns right of the panel up to date for the pivots worked in
@@ -399,58 +417,41 @@ void eliminateInPanel(void* context, std::int32_t member, std::int32_t members) 
     }
 }
 
-// What the members share while the rows below a panel are worked in its
-// columns.
-struct PanelColumnsWork {
+// The rows below the first panel, which has no panel before it to be
+// tried during: blocks taken by whichever member is free.
+struct FirstPanelWork {
     double* const* rows = nullptr;
-    const Panel* panel = nullptr;
-    std::int32_t n = 0;
-    double* saved = nullptr;
-    std::atomic<PanelBits> used{0};
-    std::atomic<bool> unusual{false};
+    Lookahead* ahead = nullptr;
     RowBlocks blocks;
 };
 
-void eliminateRowsInPanelColumns(void* context, std::int32_t, std::int32_t) {
-    PanelColumnsWork& work = *static_cast<PanelColumnsWork*>(context);
-    const Panel& panel = *work.panel;
+void eliminateRowsBelowFirstPanel(void* context, std::int32_t, std::int32_t) {
+    FirstPanelWork& work = *static_cast<FirstPanelWork*>(context);
     PanelBits used = 0;
     bool unusual = false;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    while (takeBlock(work.blocks, first, last)) {
-        for (std::int32_t j = first; j < last; ++j) {
-            unusual = eliminateInPanelColumns(work.rows, panel, j, panel.columnsEnd, work.saved, used) !=
-                          panel.columnsEnd ||
-                      unusual;
-        }
-    }
-    work.used.fetch_or(used, std::memory_order_relaxed);
-    if (unusual) work.unusual.store(true, std::memory_order_relaxed);
+    while (takeBlock(work.blocks, first, last)) eliminateRowsAhead(work.rows, *work.ahead, first, last, used, unusual);
+    publishRowsAhead(*work.ahead, used, unusual);
 }
 
-// The whole panel at once, where that gives what pivot by pivot would: when
-// every pivot is the row already in its place (no rotation), finite, and
-// eliminates some row, and every q in the panel's columns is finite. The
-// pivot rows go first, one after the other, each through the steps of the
-// ones above it; then the rows below, each through all the panel's steps
-// in its columns, on the team with no wait between pivots. Returns false,
-// with every row's panel columns as they were, where the panel has to be
-// taken pivot by pivot.
-bool eliminatePanelAtOnce(AugmentedMatrix& matrix, Panel& panel, WorkerTeam& team, double* saved) {
+// The first panel tried at once, into `ahead` as a lookahead would leave
+// it: its pivot rows, then the rows below on the team.
+void tryFirstPanel(AugmentedMatrix& matrix, Lookahead& ahead, WorkerTeam& team, double* saved) {
     const std::int32_t n = matrix.unknownCount;
-    double** rows = matrix.rows;
+    startLookahead(ahead, 0, n, saved);
     PanelBits used = 0;
-    if (!eliminatePivotRowsAtOnce(rows, panel, saved, used)) return false;
-    PanelColumnsWork work;
-    work.rows = rows;
-    work.panel = &panel;
-    work.n = n;
-    work.saved = saved;
-    startBlocks(work.blocks, panel.columnsEnd, n, team.members, 8);
-    runTeam(team, eliminateRowsInPanelColumns, &work, n - panel.columnsEnd);
-    return acceptPanelAtOnce(rows, n, panel, saved, used | work.used.load(std::memory_order_relaxed),
-                             work.unusual.load(std::memory_order_relaxed));
+    if (!eliminatePivotRowsAtOnce(matrix.rows, ahead.panel, saved, used)) {
+        ahead.pivots.store(Lookahead::Failed, std::memory_order_relaxed);
+        return;
+    }
+    ahead.usedByPivots = used;
+    ahead.pivots.store(Lookahead::Ready, std::memory_order_relaxed);
+    FirstPanelWork work;
+    work.rows = matrix.rows;
+    work.ahead = &ahead;
+    startBlocks(work.blocks, ahead.panel.columnsEnd, n, team.members, 8);
+    runTeam(team, eliminateRowsBelowFirstPanel, &work, n - ahead.panel.columnsEnd);
 }
 
 // Pivots from..n-2 as the literal form works them, each row whole: the
@@ -516,7 +517,8 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
     // The panel at i, when it was tried at once while the one before it was
     // finished.
     Lookahead ahead;
-    bool triedAhead = false;
+    bool triedAhead = saved != nullptr && n >= 2;
+    if (triedAhead) tryFirstPanel(matrix, ahead, team, saved);
     std::int32_t i = 0;
     while (i <= n - 2) {
         Panel panel;
@@ -530,12 +532,10 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
                                        ahead.usedByPivots | ahead.used.load(std::memory_order_relaxed),
                                        ahead.unusual.load(std::memory_order_relaxed));
             if (atOnce) panel = ahead.panel;
-        } else if (saved != nullptr) {
-            atOnce = eliminatePanelAtOnce(matrix, panel, team, saved);
         }
         if (atOnce) {
             i = panel.columnsEnd;
-            Lookahead* next = startLookahead(ahead, panel, n, saved);
+            Lookahead* next = lookaheadAfter(ahead, panel, n, saved);
             finishPanel(matrix, signs, panel, team, next);
             triedAhead = next != nullptr;
             continue;
@@ -581,7 +581,7 @@ SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
                 runTeam(team, eliminateInPanel, &work, n - i - 1);
             }
         }
-        Lookahead* next = startLookahead(ahead, panel, n, saved);
+        Lookahead* next = lookaheadAfter(ahead, panel, n, saved);
         finishPanel(matrix, signs, panel, team, next);
         triedAhead = next != nullptr;
     }

@@ -399,14 +399,21 @@ protected:
     }
 };
 
-TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
-    Random random(20240611);
-    Coverage coverage;
-    for (int round = 0; round < 4000; ++round) {
-        const std::int32_t n = 1 + random.below(40);
+// `rounds` random systems of smallest to smallest + spread - 1 unknowns,
+// each compared with the literal form.
+void compareOnRandomSystems(std::uint64_t seed, int rounds, std::int32_t smallest, std::int32_t spread,
+                            Coverage& coverage) {
+    Random random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        const std::int32_t n = smallest + random.below(spread);
         const System system = drawSystem(random, n);
         ASSERT_NO_FATAL_FAILURE(compareOn(system, "system " + std::to_string(round) + " (n = " + std::to_string(n) + ")", coverage));
     }
+}
+
+TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
+    Coverage coverage;
+    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20240611, 4000, 1, 40, coverage));
     // The corpus reaches every path often enough to mean something.
     EXPECT_GT(coverage.rotated, 300);
     EXPECT_GT(coverage.noSolution, 300);
@@ -429,13 +436,8 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
 // Systems of two and three panels: the next panel is tried at once while
 // the rows below one are finished, and kept or put back.
 TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystemsOfSeveralPanels) {
-    Random random(20261222);
     Coverage coverage;
-    for (int round = 0; round < 60; ++round) {
-        const std::int32_t n = 65 + random.below(100);
-        const System system = drawSystem(random, n);
-        ASSERT_NO_FATAL_FAILURE(compareOn(system, "system " + std::to_string(round) + " (n = " + std::to_string(n) + ")", coverage));
-    }
+    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20261222, 60, 65, 100, coverage));
     EXPECT_GT(coverage.rotated, 5);
     EXPECT_GT(coverage.solved, 10);
 }
