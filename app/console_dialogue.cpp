@@ -13,6 +13,7 @@ struct Dialogue {
     Console& console;
     OutputWriter& out;
     InputReader& in;
+    const RunSettings& settings;
 };
 
 const char* text(const Dialogue& d, Message message) { return messageText(message, d.console.encoding); }
@@ -49,7 +50,7 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     // From a regular file the equations are read ahead on every processor;
     // their prompts are written all the same, and the first equation not
     // read ahead (with its invalid or missing number) is read here.
-    const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n);
+    const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n, d.settings.readAhead);
     for (std::int32_t r = 0; r < n; ++r) {
         writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
         const std::int32_t first = r < readAhead ? n + 1 : 0;
@@ -102,7 +103,7 @@ std::int32_t runSession(Dialogue& d) {
         return finish(d);
     }
     if (readEquations(d, matrix)) {
-        const SolveStatus outcome = solve(matrix);
+        const SolveStatus outcome = solve(matrix, d.settings.solve);
         if (outcome == SolveStatus::NoSolution) {
             clearScreen(d);
             say(d, Message::NoSolution);
@@ -120,11 +121,11 @@ std::int32_t runSession(Dialogue& d) {
 
 }  // namespace
 
-std::int32_t runDialogue(Console& console) {
+std::int32_t runDialogue(Console& console, const RunSettings& settings) {
     OutputWriter out;
     openOutput(out, console);
     InputReader in;
-    Dialogue d{console, out, in};
+    Dialogue d{console, out, in, settings};
     say(d, Message::Banner);
     std::int32_t status = 0;
     if (openReader(in, console, out)) {

@@ -3,7 +3,7 @@
 #include "console/file_reader.h"
 #include "console/input_reader.h"
 #include "console/output_writer.h"
-#include "solver/worker_team.h"
+#include "workers/processors.h"
 #include "test_systems.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include <fcntl.h>
@@ -143,7 +142,7 @@ void readFile(benchmark::State& state) {
     }
     Console console = systemConsole();
     console.writeOutput = dropOutput;
-    forceTeamSize(members);
+    const ReadAheadSettings settings{0, members};
     std::int32_t aheadRows = 0;
     for (auto _ : state) {
         // A matrix of its own each time, as a run has: filling its pages
@@ -156,7 +155,7 @@ void readFile(benchmark::State& state) {
         InputReader in;
         openReader(in, console, out);
         if (readCount(in).value != n) state.SkipWithError("count not read");
-        aheadRows = readEquationsAhead(in, matrix.rows, n);
+        aheadRows = readEquationsAhead(in, matrix.rows, n, settings);
         for (std::int32_t r = aheadRows; r < n; ++r) {
             NumberStatus status = NumberStatus::Ok;
             readNumbers(in, matrix.rows[r], n + 1, status);
@@ -167,11 +166,10 @@ void readFile(benchmark::State& state) {
         closeOutput(out);
         release(matrix);
     }
-    forceTeamSize(0);
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
     state.counters["aheadRows"] = aheadRows;
-    state.counters["members"] = members != 0 ? members : teamSizeFor(std::numeric_limits<std::int32_t>::max());
+    state.counters["members"] = members != 0 ? members : availableProcessors();
 }
 
 BENCHMARK(readFile)

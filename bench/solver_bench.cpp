@@ -8,7 +8,7 @@
 #include "outside_solvers.h"
 #include "solver/row_kernels.h"
 #include "test_systems.h"
-#include "solver/worker_team.h"
+#include "workers/processors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,12 +138,12 @@ std::string key(Phase phase, Form form, SystemKind kind, std::int32_t n) {
            std::to_string(static_cast<int>(kind)) + "/" + std::to_string(n);
 }
 
-void runPhases(Phase phase, bool literal, AugmentedMatrix& m) {
+void runPhases(Phase phase, bool literal, AugmentedMatrix& m, const SolveSettings& settings) {
     if (phase != Phase::Back) {
-        const SolveStatus s = literal ? forwardEliminate(m) : fastForwardEliminate(m);
+        const SolveStatus s = literal ? forwardEliminate(m) : fastForwardEliminate(m, settings);
         if (s != SolveStatus::Ok) return;
     }
-    if (phase != Phase::Forward) literal ? backSubstitute(m) : fastBackSubstitute(m);
+    if (phase != Phase::Forward) literal ? backSubstitute(m) : fastBackSubstitute(m, settings);
 }
 
 const OutsideSolver* outsideSolver(Form form) {
@@ -179,7 +179,6 @@ void solveOutside(const OutsideSolver& solver, const std::vector<double>& system
 struct FormSetting {
     explicit FormSetting(Form form) {
         if (form == Form::FastAvx2OneCore) useKernelSet(KernelSet::Avx2);
-        if (form == Form::FastOneCore || form == Form::FastAvx2OneCore || form == Form::Literal) forceTeamSize(1);
         const OutsideSolver* outside = outsideSolver(form);
         if (outside != nullptr && outside->setThreads != nullptr) {
             outside->setThreads(form == Form::OpenBlasAllCores ? availableProcessors() : 1);
@@ -187,7 +186,6 @@ struct FormSetting {
     }
     ~FormSetting() {
         useKernelSet(bestKernelSet());
-        forceTeamSize(0);
     }
 };
 
@@ -205,6 +203,8 @@ void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind
         return;
     }
     const FormSetting setting(form);
+    const bool oneCore = form == Form::FastOneCore || form == Form::FastAvx2OneCore;
+    const SolveSettings settings{oneCore ? 1 : 0};
     Workspace work(n);
     std::vector<double> a, b;
     std::vector<int> pivots;
@@ -221,7 +221,7 @@ void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind
         } else {
             work.load(input);
             const auto start = std::chrono::steady_clock::now();
-            runPhases(phase, form == Form::Literal, work.m);
+            runPhases(phase, form == Form::Literal, work.m, settings);
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             benchmark::DoNotOptimize(work.m.rows[0][n]);
         }

@@ -2,10 +2,11 @@
 
 #include "console/number_parser.h"
 #include "console/plain_number.h"
-#include "solver/worker_team.h"
+#include "workers/processors.h"
+#include "workers/shares.h"
+#include "workers/worker_team.h"
 
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -14,8 +15,6 @@ namespace {
 constexpr std::size_t usualChunk = std::size_t{1} << 20;
 // Below this much text one processor reads as fast as a team can start.
 constexpr std::uint64_t usualThreshold = std::uint64_t{4} << 20;
-
-std::size_t forcedChunk = 0;
 
 struct ChunkResult {
     std::int64_t count = 0;   // valid numbers, up to the first invalid one
@@ -226,9 +225,8 @@ void freeAll(ReadAhead& a, std::int32_t buffers) {
 
 }  // namespace
 
-void forceReadAheadChunk(std::size_t bytes) { forcedChunk = bytes; }
-
-std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n) {
+std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n,
+                                const ReadAheadSettings& settings) {
     Console& console = *in.console;
     std::uint64_t size = 0;
     std::uint64_t position = 0;
@@ -239,18 +237,18 @@ std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32
     a.console = &console;
     a.start = position - buffered;
     a.size = size;
-    a.bufferBytes = forcedChunk != 0 ? forcedChunk : usualChunk;
+    a.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
     const std::uint64_t length = size - a.start;
-    if (length == 0 || (forcedChunk == 0 && length < usualThreshold)) return 0;
+    if (length == 0 || (settings.chunkBytes == 0 && length < usualThreshold)) return 0;
     a.rows = rows;
     a.columns = n + 1;
     a.total = static_cast<std::int64_t>(n) * a.columns;
 
-    // As many members as any phase could have; every wave gives each of
-    // them two chunks, so the team shares it.
-    const std::int32_t wanted = teamSizeFor(std::numeric_limits<std::int32_t>::max());
+    // A member for each processor; every wave gives each of them two
+    // chunks, so the team shares it.
+    const std::int32_t wanted = settings.members > 0 ? settings.members : availableProcessors();
     // Alone, the two passes below take longer than the stream reader's one.
-    if (wanted < 2 && forcedChunk == 0) return 0;
+    if (wanted < 2 && settings.chunkBytes == 0) return 0;
     const std::int64_t wave = 2 * static_cast<std::int64_t>(wanted);
     // A chunk's cut may move past its nominal place by up to a sixteenth of
     // the buffer, which the buffer holds beyond the step.

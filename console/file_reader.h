@@ -14,6 +14,14 @@
 // invalid or missing number, and so what the dialogue says about it, is left
 // for readNumber to find, exactly where it would have found it.
 
+// How the read-ahead runs, for callers that choose (the tests put many cuts
+// into small files); the program passes none. No setting changes what is
+// read, only how.
+struct ReadAheadSettings {
+    std::size_t chunkBytes = 0;  // 0: the usual chunks, and no read-ahead of a short file
+    std::int32_t members = 0;    // 0: one for each available processor
+};
+
 // Reads ahead into rows (n rows of n+1 numbers) every equation, from the
 // first, whose numbers the file holds and are all valid, and returns how
 // many that is. The reader is then just after the last number of the last
@@ -22,9 +30,5 @@
 // is too short to be worth the threads or there is one processor to read
 // it, when memory is short or when the text cannot be cut soundly (a
 // number far longer than a chunk).
-std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n);
-
-// Makes the chunks this many bytes (and reads ahead however short the file
-// is), so that tests can put many chunk boundaries into a small file; 0
-// goes back to the usual chunks and the usual threshold.
-void forceReadAheadChunk(std::size_t bytes);
+std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n,
+                                const ReadAheadSettings& settings = {});

@@ -2,14 +2,14 @@
 
 #include "solver/row_kernels.h"
 #include "solver/zero_signs.h"
-
-#include "solver/worker_team.h"
+#include "workers/wait.h"
+#include "workers/worker_team.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <sched.h>
+#include <new>
 
 // What the literal form does, and what of it is kept:
 // - Row d is final when it is subtracted: 1 in column d (or NaN, after a
@@ -56,12 +56,12 @@ constexpr std::int32_t passesPerSweep = 8;
 // What a row is: still to be worked, or final with the signs of its zeros
 // in the bits (and in its buffer), or final after being worked whole (its
 // buffer alone tells its values).
-enum RowState : std::uint8_t { Pending = 0, FinalWithSigns = 1, FinalWhole = 2 };
+enum RowState : std::int32_t { Pending = 0, FinalWithSigns = 1, FinalWhole = 2 };
 
 struct Substitution {
     AugmentedMatrix* matrix = nullptr;
     ZeroSigns signs;                  // empty when the memory could not be had
-    std::uint8_t* states = nullptr;   // one RowState per row (and room for negativeZeros)
+    std::atomic<std::int32_t>* states = nullptr;  // one RowState per row
     // Column n of each row final with signs, side by side: a pass reads the
     // answer of the row it subtracts from here, one line for eight rows,
     // rather than from that row's own buffer, a cache miss a pass.
@@ -80,19 +80,14 @@ bool anyBitSet(const std::uint64_t* bits, std::int32_t words) {
 }
 
 void setState(Substitution& s, std::int32_t row, RowState state) {
-    if (s.states != nullptr) std::atomic_ref<std::uint8_t>(s.states[row]).store(state, std::memory_order_release);
+    if (s.states != nullptr) announce(s.states[row], state);
 }
 
 // The state of row d once it is final: waits while another member works it.
 // Without states the rows are worked one after the other, and whole.
 RowState finalState(Substitution& s, std::int32_t d) {
     if (s.states == nullptr) return FinalWhole;
-    std::atomic_ref<std::uint8_t> state(s.states[d]);
-    for (std::uint32_t round = 0;; ++round) {
-        const auto now = static_cast<RowState>(state.load(std::memory_order_acquire));
-        if (now != Pending) return now;
-        if (round > 4096) sched_yield();
-    }
+    return static_cast<RowState>(awaitChange(s.states[d], Pending));
 }
 
 // Row j from pass `from` down, on whole rows: each pass divides by v and
@@ -214,7 +209,7 @@ void substituteRows(void* context, std::int32_t, std::int32_t) {
 
 }  // namespace
 
-SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
+SolveStatus fastBackSubstitute(AugmentedMatrix& matrix, const SolveSettings& settings) {
     const std::int32_t n = matrix.unknownCount;
     double* last = matrix.rows[n - 1];
     if (last[n - 1] == 0.0) return SolveStatus::ZeroLastPivot;
@@ -227,10 +222,13 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     // whole, one after the other.
     Substitution s;
     s.matrix = &matrix;
-    s.states = static_cast<std::uint8_t*>(std::calloc(2 * static_cast<std::size_t>(n), 1));
-    s.answers = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
-    if (s.states == nullptr || s.answers == nullptr || !allocateSigns(s.signs, n)) {
+    const auto rowCount = static_cast<std::size_t>(n);
+    s.states = static_cast<std::atomic<std::int32_t>*>(std::malloc(rowCount * sizeof(std::atomic<std::int32_t>)));
+    s.negativeZeros = static_cast<std::uint8_t*>(std::malloc(rowCount));
+    s.answers = static_cast<double*>(std::malloc(rowCount * sizeof(double)));
+    if (s.states == nullptr || s.negativeZeros == nullptr || s.answers == nullptr || !allocateSigns(s.signs, n)) {
         std::free(s.states);
+        std::free(s.negativeZeros);
         std::free(s.answers);
         s.states = nullptr;
         for (std::int32_t j = n - 2; j >= 0; --j) substituteWholeRow(s, j, n - 1);
@@ -238,17 +236,19 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix) {
     }
     // The last row is final as it stands; its zeros are whatever forward
     // elimination left, bits only if they are zeros.
-    s.states[n - 1] = readRowSigns(last, s.signs.rows[n - 1], n - 1) ? FinalWithSigns : FinalWhole;
+    for (std::size_t r = 0; r < rowCount; ++r) new (&s.states[r]) std::atomic<std::int32_t>(Pending);
+    s.states[n - 1].store(readRowSigns(last, s.signs.rows[n - 1], n - 1) ? FinalWithSigns : FinalWhole,
+                          std::memory_order_relaxed);
     s.answers[n - 1] = last[n];
-    s.negativeZeros = s.states + n;
     s.negativeZeros[n - 1] = anyBitSet(s.signs.rows[n - 1], signWords(n - 1)) ? 1 : 0;
     s.nextRow.store(n - 2, std::memory_order_relaxed);
     WorkerTeam team;
-    startTeam(team, teamSizeFor(n));
+    startTeam(team, teamSizeFor(n, settings));
     runTeam(team, substituteRows, &s, n - 1);
     stopTeam(team);
     releaseSigns(s.signs);
     std::free(s.states);
+    std::free(s.negativeZeros);
     std::free(s.answers);
     return SolveStatus::Ok;
 }

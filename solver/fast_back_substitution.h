@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solver/augmented_matrix.h"
+#include "solver/solve_settings.h"
 #include "solver/solve_status.h"
 
 // Back substitution with the result of backSubstitute, for every input
@@ -10,4 +11,4 @@
 // their pass is over, are zeros here where the literal form may leave zeros
 // of the other sign or NaN. Works on any matrix forwardEliminate or
 // fastForwardEliminate leaves, and on any upper-triangular one.
-SolveStatus fastBackSubstitute(AugmentedMatrix& matrix);
+SolveStatus fastBackSubstitute(AugmentedMatrix& matrix, const SolveSettings& settings = {});

@@ -1,7 +1,10 @@
 #include "solver/fast_forward_elimination.h"
 
 #include "solver/row_kernels.h"
-#include "solver/worker_team.h"
+#include "workers/row_blocks.h"
+#include "workers/shares.h"
+#include "workers/wait.h"
+#include "workers/worker_team.h"
 #include "solver/zero_signs.h"
 
 #include <algorithm>
@@ -183,11 +186,11 @@ bool acceptPanelAtOnce(double* const* rows, std::int32_t n, Panel& panel, const 
 // panel's own columns between two panels. The first panel is tried the same
 // way before the first pass (tryFirstPanel).
 struct Lookahead {
-    enum State : int { Pending, Ready, Failed };
+    enum State : std::int32_t { Pending, Ready, Failed };
     Panel panel;
     double* saved = nullptr;
     std::atomic<std::int32_t> pivotRowsLeft{0};  // its pivot rows not yet final for this panel
-    std::atomic<int> pivots{Pending};            // Ready: its pivot rows are done; Failed: put back
+    std::atomic<std::int32_t> pivots{Pending};   // Ready: its pivot rows are done; Failed: put back
     PanelBits usedByPivots = 0;                  // the steps its pivot rows used, set before Ready
     std::atomic<PanelBits> used{0};              // the steps the rows below used
     std::atomic<bool> unusual{false};            // a q below was infinite or NaN
@@ -313,11 +316,7 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
     PanelBits used = 0;
     bool unusual = false;
     const auto pivotsOfAhead = [&](bool wait) {
-        for (int round = 0;; ++round) {
-            const int state = ahead->pivots.load(std::memory_order_acquire);
-            if (state != Lookahead::Pending || !wait) return state;
-            relax(round);
-        }
+        return wait ? awaitChange(ahead->pivots, Lookahead::Pending) : ahead->pivots.load(std::memory_order_acquire);
     };
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -342,7 +341,7 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
             PanelBits pivotsUsed = 0;
             const bool done = eliminatePivotRowsAtOnce(rows, ahead->panel, ahead->saved, pivotsUsed);
             ahead->usedByPivots = pivotsUsed;
-            ahead->pivots.store(done ? Lookahead::Ready : Lookahead::Failed, std::memory_order_release);
+            announce(ahead->pivots, done ? Lookahead::Ready : Lookahead::Failed);
         }
         const std::int32_t below = std::max(first, ahead->panel.columnsEnd);
         if (below >= last) continue;
@@ -494,14 +493,14 @@ SolveStatus eliminateWholeRows(AugmentedMatrix& matrix, std::int32_t from) {
 
 }  // namespace
 
-SolveStatus fastForwardEliminate(AugmentedMatrix& matrix) {
+SolveStatus fastForwardEliminate(AugmentedMatrix& matrix, const SolveSettings& settings) {
     const std::int32_t n = matrix.unknownCount;
     double** rows = matrix.rows;
     ZeroSigns signs;
     // Without memory for the bits, every row is worked whole from the start.
     if (!allocateSigns(signs, n)) return eliminateWholeRows(matrix, 0);
     WorkerTeam team;
-    startTeam(team, teamSizeFor(n));
+    startTeam(team, teamSizeFor(n, settings));
     // Every way out writes the zeros' signs into the rows.
     // Room to keep the panel's columns of every row while a panel is tried
     // at once; without it every panel goes pivot by pivot.

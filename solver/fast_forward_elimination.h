@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solver/augmented_matrix.h"
+#include "solver/solve_settings.h"
 #include "solver/solve_status.h"
 
 // Forward elimination with the result of forwardEliminate, bit for bit, in
@@ -13,4 +14,4 @@
 // permuted; release() frees it all the same. Needs memory for n² bits and
 // 64 values per row while it runs; without it, it works more slowly, with
 // the same result.
-SolveStatus fastForwardEliminate(AugmentedMatrix& matrix);
+SolveStatus fastForwardEliminate(AugmentedMatrix& matrix, const SolveSettings& settings = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solver/augmented_matrix.h"
+#include "solver/solve_settings.h"
 #include "solver/solve_status.h"
 
 // Solves the system in place: forward elimination, then, unless it found no
@@ -10,4 +11,5 @@
 // Which form of the phases runs is chosen at link time: the program links
 // the fast form (fast_solve.cpp), the literal build of the benchmarks the
 // literal one (literal_solve.cpp); both give the same status and answers.
-SolveStatus solve(AugmentedMatrix& matrix);
+// The settings reach the fast form only; the literal one has no use for them.
+SolveStatus solve(AugmentedMatrix& matrix, const SolveSettings& settings = {});

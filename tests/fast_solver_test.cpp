@@ -4,7 +4,6 @@
 #include "solver/fast_forward_elimination.h"
 #include "solver/forward_elimination.h"
 #include "solver/row_kernels.h"
-#include "solver/worker_team.h"
 
 #include <gtest/gtest.h>
 
@@ -327,14 +326,14 @@ bool turnsWholeInsideASweep(const Matrix& forwardDone) {
     return found;
 }
 
-void compareOn(const System& system, const std::string& what, Coverage& coverage) {
+void compareOn(const System& system, const std::string& what, const SolveSettings& settings, Coverage& coverage) {
     ++coverage.systems;
     Matrix literal(system);
     Matrix fast(system);
     const std::vector<double*> before(fast.m.rows, fast.m.rows + system.n);
 
     const SolveStatus literalForward = forwardEliminate(literal.m);
-    const SolveStatus fastForward = fastForwardEliminate(fast.m);
+    const SolveStatus fastForward = fastForwardEliminate(fast.m, settings);
     ASSERT_EQ(literalForward, fastForward) << what;
     bool rotated = false;
     expectPermutationOfRows(fast, before, rotated);
@@ -360,8 +359,8 @@ void compareOn(const System& system, const std::string& what, Coverage& coverage
     const Matrix forwardDone(literal);
     Matrix literalThenFast(literal);
     const SolveStatus literalBack = backSubstitute(literal.m);
-    ASSERT_EQ(literalBack, fastBackSubstitute(fast.m)) << what;
-    ASSERT_EQ(literalBack, fastBackSubstitute(literalThenFast.m)) << what;
+    ASSERT_EQ(literalBack, fastBackSubstitute(fast.m, settings)) << what;
+    ASSERT_EQ(literalBack, fastBackSubstitute(literalThenFast.m, settings)) << what;
     if (literalBack == SolveStatus::ZeroLastPivot) {
         ++coverage.zeroLastPivot;
         return;
@@ -391,29 +390,26 @@ class FastSolver : public testing::TestWithParam<Setup> {
 protected:
     void SetUp() override {
         if (!useKernelSet(GetParam().kernels)) GTEST_SKIP() << nameOf(GetParam().kernels) << " is not available here";
-        forceTeamSize(GetParam().members);
     }
-    void TearDown() override {
-        useKernelSet(bestKernelSet());
-        forceTeamSize(0);
-    }
+    void TearDown() override { useKernelSet(bestKernelSet()); }
+    static SolveSettings settings() { return SolveSettings{GetParam().members}; }
 };
 
 // `rounds` random systems of smallest to smallest + spread - 1 unknowns,
 // each compared with the literal form.
 void compareOnRandomSystems(std::uint64_t seed, int rounds, std::int32_t smallest, std::int32_t spread,
-                            Coverage& coverage) {
+                            const SolveSettings& settings, Coverage& coverage) {
     Random random(seed);
     for (int round = 0; round < rounds; ++round) {
         const std::int32_t n = smallest + random.below(spread);
         const System system = drawSystem(random, n);
-        ASSERT_NO_FATAL_FAILURE(compareOn(system, "system " + std::to_string(round) + " (n = " + std::to_string(n) + ")", coverage));
+        ASSERT_NO_FATAL_FAILURE(compareOn(system, "system " + std::to_string(round) + " (n = " + std::to_string(n) + ")", settings, coverage));
     }
 }
 
 TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
     Coverage coverage;
-    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20240611, 4000, 1, 40, coverage));
+    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20240611, 4000, 1, 40, settings(), coverage));
     // The corpus reaches every path often enough to mean something.
     EXPECT_GT(coverage.rotated, 300);
     EXPECT_GT(coverage.noSolution, 300);
@@ -437,7 +433,7 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
 // the rows below one are finished, and kept or put back.
 TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystemsOfSeveralPanels) {
     Coverage coverage;
-    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20261222, 60, 65, 100, coverage));
+    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20261222, 60, 65, 100, settings(), coverage));
     EXPECT_GT(coverage.rotated, 5);
     EXPECT_GT(coverage.solved, 10);
 }
@@ -454,7 +450,7 @@ TEST_P(FastSolver, MatchesTheLiteralFormAroundThePanelAndWordWidths) {
                 ASSERT_NO_FATAL_FAILURE(compareOn(system,
                                                   "n = " + std::to_string(n) + ", style " + std::to_string(style) +
                                                       ", kind " + std::to_string(kind),
-                                                  coverage));
+                                                  settings(), coverage));
             }
         }
     }
@@ -495,10 +491,10 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnSystemsWhereTheZerosDecide) {
         system.n = family.n;
         system.values = family.values;
         Coverage coverage;
-        ASSERT_NO_FATAL_FAILURE(compareOn(system, family.name, coverage));
+        ASSERT_NO_FATAL_FAILURE(compareOn(system, family.name, settings(), coverage));
         Matrix fast(system);
-        ASSERT_EQ(fastForwardEliminate(fast.m), SolveStatus::Ok) << family.name;
-        ASSERT_EQ(fastBackSubstitute(fast.m), SolveStatus::Ok) << family.name;
+        ASSERT_EQ(fastForwardEliminate(fast.m, settings()), SolveStatus::Ok) << family.name;
+        ASSERT_EQ(fastBackSubstitute(fast.m, settings()), SolveStatus::Ok) << family.name;
         for (std::int32_t j = 0; j < family.n; ++j) {
             const double x = fast.at(j, family.n);
             const double expected = family.answers[static_cast<std::size_t>(j)];
@@ -519,7 +515,7 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnLargerDenseSystems) {
         System s;
         s.n = n;
         for (std::int32_t k = 0; k < n * (n + 1); ++k) s.values.push_back(static_cast<double>(random.below(2000001) - 1000000) / 1000.0);
-        ASSERT_NO_FATAL_FAILURE(compareOn(s, "dense n = " + std::to_string(n), coverage));
+        ASSERT_NO_FATAL_FAILURE(compareOn(s, "dense n = " + std::to_string(n), settings(), coverage));
     }
     EXPECT_EQ(coverage.solved, 6);
 }
@@ -536,13 +532,13 @@ TEST_P(FastSolver, RotatesTheRowTableInsteadOfCopyingRows) {
     }
     Matrix fast(s);
     const std::vector<double*> before(fast.m.rows, fast.m.rows + n);
-    ASSERT_EQ(fastForwardEliminate(fast.m), SolveStatus::Ok);
+    ASSERT_EQ(fastForwardEliminate(fast.m, settings()), SolveStatus::Ok);
     // Each row buffer keeps its own values; only the table changed.
     for (std::int32_t r = 0; r < n; ++r) {
         EXPECT_EQ(fast.m.rows[r], before[n - 1 - r]) << r;
         EXPECT_EQ(fast.at(r, r), n - r) << r;
     }
-    ASSERT_EQ(fastBackSubstitute(fast.m), SolveStatus::Ok);
+    ASSERT_EQ(fastBackSubstitute(fast.m, settings()), SolveStatus::Ok);
     for (std::int32_t r = 0; r < n; ++r) EXPECT_EQ(fast.at(r, n), 2.0) << r;
 }
 
@@ -550,7 +546,7 @@ TEST_P(FastSolver, ZeroColumnLeavesTheRowsWhereTheyWere) {
     const System s{3, {0, 1, 2, 1, 0, 3, 4, 2, -0.0, 5, 6, 3}};
     Matrix fast(s);
     const std::vector<double*> before(fast.m.rows, fast.m.rows + 3);
-    EXPECT_EQ(fastForwardEliminate(fast.m), SolveStatus::NoSolution);
+    EXPECT_EQ(fastForwardEliminate(fast.m, settings()), SolveStatus::NoSolution);
     EXPECT_EQ(std::vector<double*>(fast.m.rows, fast.m.rows + 3), before);
     EXPECT_EQ(fast.values().values, s.values);
 }

@@ -8,7 +8,6 @@
 #include "console/input_reader.h"
 #include "memory_console.h"
 #include "console/output_writer.h"
-#include "solver/worker_team.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Undoes the forced sizes whatever the test's outcome.
-struct ForcedSizes {
-    ForcedSizes(std::int32_t members, std::size_t chunk) {
-        forceTeamSize(members);
-        forceReadAheadChunk(chunk);
-    }
-    ~ForcedSizes() {
-        forceTeamSize(0);
-        forceReadAheadChunk(0);
-    }
-};
 
 // A system of n equations in text, with varied numbers and separators:
 // short decimals, integers, exponents, numbers of many digits, and runs of
@@ -71,11 +58,13 @@ struct Sizes {
 };
 const Sizes sizes[] = {{1, 64}, {2, 100}, {3, 333}, {8, 64}, {8, 1000}, {3, 4096}, {16, 200}};
 
+ReadAheadSettings readAheadSettings(const Sizes& s) { return ReadAheadSettings{s.chunk, s.members}; }
+
 void expectSameOutput(const std::string& text, const std::string& what) {
     const std::string streamed = runDialogueOn({text}, TextEncoding::Gbk);
     for (const Sizes& s : sizes) {
-        const ForcedSizes forced(s.members, s.chunk);
-        EXPECT_EQ(runDialogueOnFile(text, 4096), streamed)
+        const RunSettings settings{readAheadSettings(s), SolveSettings{s.members}};
+        EXPECT_EQ(runDialogueOnFile(text, 4096, settings), streamed)
             << what << ", " << s.members << " members, chunks of " << s.chunk;
     }
 }
@@ -146,7 +135,6 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
         EXPECT_EQ(streamed, broken < 0 ? n : broken);
 
         for (const Sizes& s : sizes) {
-            const ForcedSizes forced(s.members, s.chunk);
             MemoryConsole file;
             file.regularFile = true;
             file.file = text;
@@ -159,7 +147,7 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
             ASSERT_EQ(readCount(in).value, n);
             AugmentedMatrix matrix;
             ASSERT_TRUE(allocate(matrix, n));
-            const std::int32_t ahead = readEquationsAhead(in, matrix.rows, n);
+            const std::int32_t ahead = readEquationsAhead(in, matrix.rows, n, readAheadSettings(s));
             const std::string shown = std::to_string(s.members) + " members, chunks of " + std::to_string(s.chunk);
             // Chunks long enough for any number of this system cut soundly.
             if (s.chunk >= 1000) {

@@ -112,12 +112,12 @@ std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding e
     return memory.output;
 }
 
-std::string runDialogueOnFile(const std::string& file, std::size_t piece) {
+std::string runDialogueOnFile(const std::string& file, std::size_t piece, const RunSettings& settings) {
     MemoryConsole memory;
     memory.regularFile = true;
     memory.file = file;
     memory.filePiece = piece;
     openMemoryConsole(memory, TextEncoding::Gbk);
-    runDialogue(memory.console);
+    runDialogue(memory.console, settings);
     return memory.output;
 }

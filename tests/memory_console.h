@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/run_settings.h"
 #include "console/console.h"
 
 #include <cstdint>
@@ -50,5 +51,5 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding);
 std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding encoding = TextEncoding::Utf8);
 
 // Runs the whole dialogue on input that is a regular file, read in pieces of
-// the given size, and returns the output.
-std::string runDialogueOnFile(const std::string& file, std::size_t piece = 65536);
+// the given size, with the given settings, and returns the output.
+std::string runDialogueOnFile(const std::string& file, std::size_t piece = 65536, const RunSettings& settings = {});

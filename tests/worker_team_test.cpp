@@ -1,4 +1,8 @@
-#include "solver/worker_team.h"
+#include "workers/worker_team.h"
+
+#include "workers/processors.h"
+#include "workers/row_blocks.h"
+#include "workers/shares.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,13 @@
-#include "solver/worker_team.h"
+#include "workers/worker_team.h"
+
+#include "workers/wait.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <pthread.h>
 
-#include <sched.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <csignal>
 #endif
 
@@ -31,16 +29,6 @@ constexpr std::size_t stackBytes = std::size_t{256} << 10;
 constexpr int spinRounds = 20000;
 
 }  // namespace
-
-void relax(int round) {
-    if (round % 64 == 63) {
-        sched_yield();
-        return;
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 struct WorkerTeamState;
 
@@ -76,12 +64,9 @@ void* memberLoop(void* argument) {
     WorkerTeamState& state = *start.state;
     std::uint32_t seen = 0;
     for (;;) {
-        std::uint32_t now = state.generation.load(std::memory_order_acquire);
-        for (int round = 0; now == seen && round < spinRounds; ++round) {
-            relax(round);
-            now = state.generation.load(std::memory_order_acquire);
-        }
-        if (now == seen) {
+        std::uint32_t now = seen;
+        const auto changed = [&] { return (now = state.generation.load(std::memory_order_acquire)) != seen; };
+        if (!spinUntil(changed, spinRounds)) {
             pthread_mutex_lock(&state.lock);
             while ((now = state.generation.load(std::memory_order_acquire)) == seen) pthread_cond_wait(&state.wake, &state.lock);
             pthread_mutex_unlock(&state.lock);
@@ -107,50 +92,12 @@ void release(WorkerTeamState& state) {
 }
 
 void awaitThreads(WorkerTeamState& state) {
-    for (int round = 0; round < spinRounds; ++round) {
-        if (state.pending.load(std::memory_order_acquire) == 0) return;
-        relax(round);
-    }
+    const auto done = [&] { return state.pending.load(std::memory_order_acquire) == 0; };
+    if (spinUntil(done, spinRounds)) return;
     pthread_mutex_lock(&state.lock);
     while (state.pending.load(std::memory_order_acquire) != 0) pthread_cond_wait(&state.done, &state.lock);
     pthread_mutex_unlock(&state.lock);
 }
-
-}  // namespace
-
-std::int32_t availableProcessors() {
-#ifdef _WIN32
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return 1;
-    const int count = __builtin_popcountll(static_cast<unsigned long long>(process));
-    return count > 0 ? count : 1;
-#else
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
-#endif
-}
-
-namespace {
-
-std::int32_t forcedSize = 0;
-
-}  // namespace
-
-std::int32_t teamSizeFor(std::int32_t n) {
-    if (forcedSize > 0) return forcedSize;
-    constexpr std::int32_t rowsPerMember = 48;
-    if (n < 4 * rowsPerMember) return 1;
-    const std::int32_t available = availableProcessors();
-    const std::int32_t useful = n / rowsPerMember;
-    return available < useful ? available : useful;
-}
-
-void forceTeamSize(std::int32_t members) { forcedSize = members > 0 ? members : 0; }
-
-namespace {
 
 // Starts the threads of a team that has none yet.
 void startThreads(WorkerTeam& team) {
