@@ -6,7 +6,7 @@
 #include "solver/forward_elimination.h"
 #include "fused_peak.h"
 #include "outside_solvers.h"
-#include "solver/row_kernels.h"
+#include "solver/kernels/kernel_registry.h"
 #include "test_systems.h"
 #include "workers/processors.h"
 
@@ -20,8 +20,10 @@
 #include <vector>
 
 // The two solver phases on the same seeded systems: the literal form, the
-// fast form on one core and with all its workers, the fast form with the
-// kernels that divide with the divider (Avx2, as before the fused kernels),
+// fast form on one core and with all its workers, the fast form on one core
+// with the runner-up kernel set (the one this processor runs of the next
+// lower preference: on an AVX2 and FMA processor the set that divides with
+// the divider, as before the fused kernels),
 // and dgesv of OpenBLAS on one thread and on all cores and of the reference
 // LAPACK on the same matrix. Each solve is timed by itself (the copy of the
 // input before it is not). A table of ratios from this one run is printed
@@ -36,7 +38,7 @@
 namespace {
 
 enum class Phase { Forward, Back, Solve };
-enum class Form { Literal, Fast, FastOneCore, FastAvx2OneCore, OpenBlasOneThread, OpenBlasAllCores, ReferenceLapack };
+enum class Form { Literal, Fast, FastOneCore, FastRunnerUpOneCore, OpenBlasOneThread, OpenBlasAllCores, ReferenceLapack };
 
 const char* const phaseNames[] = {"Forward", "Back", "Solve"};
 
@@ -175,17 +177,24 @@ void solveOutside(const OutsideSolver& solver, const std::vector<double>& system
     benchmark::DoNotOptimize(b.data());
 }
 
-// Sets up the form's kernels and workers; undoes it when it goes.
+// The set this processor runs of the highest preference below the best
+// one's; nullptr when it runs no other.
+const KernelSet* runnerUpKernelSet() {
+    const KernelSet* runnerUp = nullptr;
+    for (const KernelSet* set : kernelSets()) {
+        if (!set->available() || set->preference >= bestKernelSet().preference) continue;
+        if (runnerUp == nullptr || set->preference > runnerUp->preference) runnerUp = set;
+    }
+    return runnerUp;
+}
+
+// Sets up the outside solvers' threads for the form.
 struct FormSetting {
     explicit FormSetting(Form form) {
-        if (form == Form::FastAvx2OneCore) useKernelSet(KernelSet::Avx2);
         const OutsideSolver* outside = outsideSolver(form);
         if (outside != nullptr && outside->setThreads != nullptr) {
             outside->setThreads(form == Form::OpenBlasAllCores ? availableProcessors() : 1);
         }
-    }
-    ~FormSetting() {
-        useKernelSet(bestKernelSet());
     }
 };
 
@@ -193,8 +202,8 @@ void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind
     const auto n = static_cast<std::int32_t>(state.range(0));
     const Inputs& in = inputs(kind, n);
     const std::vector<double>& input = phase == Phase::Back ? in.triangular : in.system;
-    if (form == Form::FastAvx2OneCore && !kernelSetAvailable(KernelSet::Avx2)) {
-        state.SkipWithError("no AVX2 kernels here");
+    if (form == Form::FastRunnerUpOneCore && runnerUpKernelSet() == nullptr) {
+        state.SkipWithError("no other kernel set runs here");
         return;
     }
     const OutsideSolver* outside = outsideSolver(form);
@@ -203,8 +212,8 @@ void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind
         return;
     }
     const FormSetting setting(form);
-    const bool oneCore = form == Form::FastOneCore || form == Form::FastAvx2OneCore;
-    const SolveSettings settings{oneCore ? 1 : 0};
+    const bool oneCore = form == Form::FastOneCore || form == Form::FastRunnerUpOneCore;
+    const SolveSettings settings{oneCore ? 1 : 0, form == Form::FastRunnerUpOneCore ? runnerUpKernelSet() : nullptr};
     Workspace work(n);
     std::vector<double> a, b;
     std::vector<int> pivots;
@@ -262,7 +271,7 @@ void registerAll() {
     for (const Phase phase : {Phase::Forward, Phase::Back, Phase::Solve}) {
         const std::string p = phaseNames[static_cast<int>(phase)];
         add(p + "/FastOneCore", phase, Form::FastOneCore, SystemKind::Random, all, allEnd);
-        add(p + "/FastAvx2OneCore", phase, Form::FastAvx2OneCore, SystemKind::Random, all, allEnd);
+        add(p + "/FastRunnerUpOneCore", phase, Form::FastRunnerUpOneCore, SystemKind::Random, all, allEnd);
         add(p + "/Fast", phase, Form::Fast, SystemKind::Random, all, allEnd);
     }
     add("Solve/Literal", Phase::Solve, Form::Literal, SystemKind::Random, std::begin(literalSizes), std::end(literalSizes));
@@ -288,14 +297,17 @@ void printRatios() {
     auto ratio = [](double a, double b) { return (a > 0 && b > 0) ? a / b : 0.0; };
     const std::int32_t workers = (availableProcessors() - 1);
     std::printf("\n%s\n%s\n", openBlas().description.c_str(), referenceLapack().description.c_str());
-    std::printf("Kernels %s; %d processors for this process, so the fast form takes %d workers beside the caller.\n",
-                kernelSetName(bestKernelSet()), availableProcessors(), workers);
+    const KernelSet* runnerUp = runnerUpKernelSet();
+    const char* next = runnerUp != nullptr ? runnerUp->name : "none";
+    std::printf("Kernels %s (runner-up %s); %d processors for this process, so the fast form takes %d workers beside the "
+                "caller.\n",
+                bestKernelSet().name, next, availableProcessors(), workers);
     std::printf("Fused peak %.3g lane operations/s (%.3g element steps/s); division peak %.3g/s (AVX2).\n", peaks().fused,
                 peaks().fused / 4, peaks().division.avx2);
     std::printf("\nRatios from this run (times over times: above 1, the second is faster). 1 core = one thread, all = every\n"
                 "processor of this process. of floor: the fused-operation floor over the time (all cores: over the cores).\n");
     std::printf("%6s %10s %10s %8s %10s %10s %9s %9s %9s %9s %10s\n", "n", "fast 1c", "fast all", "all/1c",
-                "1c/OBLAS1", "all/OBLASn", "floor 1c", "floor all", "avx2/fma", "lit/fast", "refL/fast");
+                "1c/OBLAS1", "all/OBLASn", "floor 1c", "floor all", "next/best", "lit/fast", "refL/fast");
     for (const std::int32_t n : sizes) {
         const double one = get(Phase::Solve, Form::FastOneCore, n);
         const double every = get(Phase::Solve, Form::Fast, n);
@@ -304,16 +316,17 @@ void printRatios() {
                     every * 1e3, ratio(one, every), ratio(one, get(Phase::Solve, Form::OpenBlasOneThread, n)),
                     ratio(every, get(Phase::Solve, Form::OpenBlasAllCores, n)), ratio(floorSeconds(Phase::Solve, n), one),
                     ratio(floorSeconds(Phase::Solve, n) / (workers + 1), every),
-                    ratio(get(Phase::Solve, Form::FastAvx2OneCore, n), one), ratio(get(Phase::Solve, Form::Literal, n), one),
+                    ratio(get(Phase::Solve, Form::FastRunnerUpOneCore, n), one), ratio(get(Phase::Solve, Form::Literal, n), one),
                     ratio(get(Phase::Solve, Form::ReferenceLapack, n), one));
     }
-    std::printf("\nBy phase, one core: fused kernels against the divider's, and the share of the floor.\n");
-    std::printf("%6s %16s %16s %14s %14s\n", "n", "forward avx2/fma", "back avx2/fma", "forward floor", "back floor");
+    std::printf("\nBy phase, one core: the runner-up kernel set (%s) against the best (%s), and the share of the floor.\n",
+                next, bestKernelSet().name);
+    std::printf("%6s %16s %16s %14s %14s\n", "n", "forward next/best", "back next/best", "forward floor", "back floor");
     for (const std::int32_t n : sizes) {
         if (get(Phase::Forward, Form::FastOneCore, n) == 0 && get(Phase::Back, Form::FastOneCore, n) == 0) continue;
         std::printf("%6d %16.2f %16.2f %14.2f %14.2f\n", n,
-                    ratio(get(Phase::Forward, Form::FastAvx2OneCore, n), get(Phase::Forward, Form::FastOneCore, n)),
-                    ratio(get(Phase::Back, Form::FastAvx2OneCore, n), get(Phase::Back, Form::FastOneCore, n)),
+                    ratio(get(Phase::Forward, Form::FastRunnerUpOneCore, n), get(Phase::Forward, Form::FastOneCore, n)),
+                    ratio(get(Phase::Back, Form::FastRunnerUpOneCore, n), get(Phase::Back, Form::FastOneCore, n)),
                     ratio(floorSeconds(Phase::Forward, n), get(Phase::Forward, Form::FastOneCore, n)),
                     ratio(floorSeconds(Phase::Back, n), get(Phase::Back, Form::FastOneCore, n)));
     }

@@ -12,7 +12,8 @@
 #include "solver/fast_back_substitution.h"
 #include "solver/fast_forward_elimination.h"
 #include "solver/forward_elimination.h"
-#include "solver/row_kernels.h"
+#include "solver/kernels/kernel_registry.h"
+#include "tests/test_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,12 +36,6 @@ constexpr std::int32_t sizes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12
                                   13, 14, 15, 16, 17, 18, 19, 20, 63, 64, 65, 66};
 constexpr std::int32_t sizeCount = sizeof sizes / sizeof sizes[0];
 
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 void fail(const char* what, std::int32_t r, std::int32_t c, double literal, double fast) {
     std::fprintf(stderr, "solver: %s at row %d column %d: literal %a, fast %a\n", what, r, c, literal, fast);
     std::abort();
@@ -50,8 +45,10 @@ void fail(const char* what, std::int32_t r, std::int32_t c, double literal, doub
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const KernelSet sets[] = {KernelSet::Portable, KernelSet::Vector, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
-    if (!useKernelSet(sets[(data[0] / sizeCount) % 5])) useKernelSet(KernelSet::Portable);
+    // Any set of this build; one this processor does not run stands for the best.
+    const auto sets = kernelSets();
+    const KernelSet* chosen = sets[(data[0] / sizeCount) % sets.size()];
+    const SolveSettings settings{0, chosen->available() ? chosen : &bestKernelSet()};
     const std::int32_t n = sizes[data[0] % sizeCount];
     ++data;
     --size;
@@ -72,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const SolveStatus forward = forwardEliminate(literal);
-    if (fastForwardEliminate(fast) != forward) fail("forward status differs", -1, -1, 0, 0);
+    if (fastForwardEliminate(fast, settings) != forward) fail("forward status differs", -1, -1, 0, 0);
     for (std::int32_t r = 0; r < n; ++r) {
         for (std::int32_t c = 0; c <= n; ++c) {
             if (bits(literal.rows[r][c]) != bits(fast.rows[r][c])) {
@@ -82,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (forward == SolveStatus::Ok) {
         const SolveStatus back = backSubstitute(literal);
-        if (fastBackSubstitute(fast) != back) fail("back substitution status differs", -1, -1, 0, 0);
+        if (fastBackSubstitute(fast, settings) != back) fail("back substitution status differs", -1, -1, 0, 0);
         if (back == SolveStatus::Ok) {
             for (std::int32_t r = 0; r < n; ++r) {
                 for (std::int32_t c = 0; c <= n; ++c) {

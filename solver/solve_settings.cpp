@@ -1,10 +1,10 @@
 #include "solver/solve_settings.h"
 
+#include "solver/block_sizes.h"
 #include "workers/processors.h"
 
 std::int32_t teamSizeFor(std::int32_t n, const SolveSettings& settings) {
     if (settings.teamSize > 0) return settings.teamSize;
-    constexpr std::int32_t rowsPerMember = 48;
     if (n < 4 * rowsPerMember) return 1;
     const std::int32_t available = availableProcessors();
     const std::int32_t useful = n / rowsPerMember;

@@ -16,7 +16,6 @@ bool allocateSigns(ZeroSigns& signs, std::int32_t n) {
     auto** table = static_cast<std::uint64_t**>(block);
     auto* bits = reinterpret_cast<std::uint64_t*>(table + rows);
     for (std::size_t r = 0; r < rows; ++r) table[r] = bits + r * words;
-    signs.wordsPerRow = static_cast<std::int32_t>(words);
     signs.rows = table;
     signs.scratch = bits + rows * words;
     return true;

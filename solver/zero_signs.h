@@ -15,7 +15,6 @@
 // The bit rows are reached through a table, like the matrix's rows, so that
 // a rotation of the matrix's row table is repeated on this one.
 struct ZeroSigns {
-    std::int32_t wordsPerRow = 0;
     std::uint64_t** rows = nullptr;
     std::uint64_t* scratch = nullptr;  // one more row, for the phases' own use
 };
@@ -39,6 +38,13 @@ inline void setSignBit(std::uint64_t* bits, std::int32_t column, bool negative) 
 
 // Words that hold the bits of columns [0, columns).
 inline std::int32_t signWords(std::int32_t columns) { return (columns + 63) >> 6; }
+
+// Whether any of the first `words` words has a bit set: some zero is -0.
+inline bool anySignSet(const std::uint64_t* bits, std::int32_t words) {
+    std::uint64_t any = 0;
+    for (std::int32_t k = 0; k < words; ++k) any |= bits[k];
+    return any != 0;
+}
 
 // Takes the signs of row[0..count): false when one of those entries is not
 // a zero, whose value cannot be kept as a bit.

@@ -3,7 +3,9 @@
 #include "solver/fast_back_substitution.h"
 #include "solver/fast_forward_elimination.h"
 #include "solver/forward_elimination.h"
-#include "solver/row_kernels.h"
+#include "solver/block_sizes.h"
+#include "solver/kernels/kernel_registry.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +27,6 @@
 // forward elimination every entry bit for bit, after back substitution the
 // answers and every entry on and left of the diagonal bit for bit.
 
-// Names the kernel set in the test names.
-void PrintTo(KernelSet set, std::ostream* out);
-
 namespace {
 
 // n rows of n+1 values, row-major.
@@ -35,18 +34,6 @@ struct System {
     std::int32_t n = 0;
     std::vector<double> values;
     double& at(std::int32_t r, std::int32_t c) { return values[static_cast<std::size_t>(r) * (n + 1) + c]; }
-};
-
-// The raw output of mt19937_64 is fixed by the standard; the distributions
-// are not, so the mapping to values is done here.
-struct Random {
-    std::mt19937_64 engine;
-    explicit Random(std::uint64_t seed) : engine(seed) {}
-    std::uint64_t next() { return engine(); }
-    std::int32_t below(std::int32_t bound) { return static_cast<std::int32_t>(next() % static_cast<std::uint64_t>(bound)); }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    bool chance(double p) { return unit() < p; }
-    double sign() { return chance(0.5) ? -1.0 : 1.0; }
 };
 
 // How the entries of one system are drawn.
@@ -214,12 +201,6 @@ struct Matrix {
     double at(std::int32_t r, std::int32_t c) const { return m.rows[r][c]; }
 };
 
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 struct Coverage {
     int systems = 0, rotated = 0, noSolution = 0, zeroLastPivot = 0, solved = 0;
     int nanLeftAfterForward = 0;    // the literal form divided by q / q = NaN on the way
@@ -278,11 +259,6 @@ bool zeroSignsDecide(const Matrix& forwardDone, const Matrix& literalSolved) {
     }
     return false;
 }
-
-// The fast back substitution works each row's passes in sweeps of this
-// many, the entries below a sweep's divisors getting its divisions at its
-// end.
-constexpr std::int32_t passesPerSweep = 8;
 
 // Whether some row of the literal back substitution meets the pass that
 // sends the fast form to whole-row work (a NaN v, a w of zero or NaN, or a
@@ -378,21 +354,18 @@ void compareOn(const System& system, const std::string& what, const SolveSetting
     }
 }
 
-const char* nameOf(KernelSet set) { return kernelSetName(set); }
-
 // A kernel set and the number of members that share each phase's rows.
 struct Setup {
-    KernelSet kernels;
+    const KernelSet* kernels;
     std::int32_t members;
 };
 
 class FastSolver : public testing::TestWithParam<Setup> {
 protected:
     void SetUp() override {
-        if (!useKernelSet(GetParam().kernels)) GTEST_SKIP() << nameOf(GetParam().kernels) << " is not available here";
+        if (!GetParam().kernels->available()) GTEST_SKIP() << GetParam().kernels->name << " is not available here";
     }
-    void TearDown() override { useKernelSet(bestKernelSet()); }
-    static SolveSettings settings() { return SolveSettings{GetParam().members}; }
+    static SolveSettings settings() { return SolveSettings{GetParam().members, GetParam().kernels}; }
 };
 
 // `rounds` random systems of smallest to smallest + spread - 1 unknowns,
@@ -551,20 +524,19 @@ TEST_P(FastSolver, ZeroColumnLeavesTheRowsWhereTheyWere) {
     EXPECT_EQ(fast.values().values, s.values);
 }
 
-}  // namespace
+// Every kernel set on the caller's thread alone, and the best one of this
+// processor with teams of 2, 3 and 8 members (more than the rows of the
+// smallest systems).
+std::vector<Setup> setups() {
+    std::vector<Setup> all;
+    for (const KernelSet* set : everyKernelSet()) all.push_back(Setup{set, 1});
+    for (const std::int32_t members : {2, 3, 8}) all.push_back(Setup{&bestKernelSet(), members});
+    return all;
+}
 
-void PrintTo(KernelSet set, std::ostream* out) { *out << nameOf(set); }
-
-namespace {
-
-// Every kernel set on the caller's thread alone, and the widest with teams
-// of 2, 3 and 8 members (more than the rows of the smallest systems).
-INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver,
-                         testing::Values(Setup{KernelSet::Portable, 1}, Setup{KernelSet::Vector, 1}, Setup{KernelSet::Sse2, 1}, Setup{KernelSet::Avx2, 1},
-                                         Setup{KernelSet::Avx2Fma, 1}, Setup{KernelSet::Avx2Fma, 2},
-                                         Setup{KernelSet::Avx2Fma, 3}, Setup{KernelSet::Avx2Fma, 8}),
+INSTANTIATE_TEST_SUITE_P(KernelSets, FastSolver, testing::ValuesIn(setups()),
                          [](const testing::TestParamInfo<Setup>& info) {
-                             return std::string(nameOf(info.param.kernels)) + "With" + std::to_string(info.param.members);
+                             return kernelSetTestName(info.param.kernels, "With" + std::to_string(info.param.members));
                          });
 
 }  // namespace

@@ -1,7 +1,10 @@
-#include "solver/row_kernels.h"
+#include "solver/kernels/kernel_registry.h"
+#include "solver/kernels/row_kernels.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,36 +21,7 @@
 // zeros of both signs, infinities, NaN), on elimination chains built to lose
 // as many binades as the guard allows, and on a long seeded random run.
 
-// Names the kernel set in failure messages (defined beside the solver's
-// differential tests).
-void PrintTo(KernelSet set, std::ostream* out);
-
 namespace {
-
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-double fromBits(std::uint64_t b) {
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-struct Random {
-    std::mt19937_64 engine;
-    explicit Random(std::uint64_t seed) : engine(seed) {}
-    std::uint64_t next() { return engine(); }
-    std::int32_t below(std::int32_t bound) { return static_cast<std::int32_t>(next() % static_cast<std::uint64_t>(bound)); }
-    bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
-    double sign() { return chance(0.5) ? -1.0 : 1.0; }
-    // A random significand in [1, 2) times 2^exponent.
-    double scaled(std::int32_t exponent) {
-        return std::ldexp(1.0 + static_cast<double>(next() >> 12) * 0x1.0p-52, exponent);
-    }
-};
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -159,17 +133,13 @@ void referenceEliminate(std::vector<double>& row, std::int32_t first, std::int32
     }
 }
 
-void referenceDivide(std::vector<double>& row, std::int32_t first, std::int32_t last, double a, bool twice, double b) {
-    for (std::int32_t k = first; k < last; ++k) {
-        double x = row[static_cast<std::size_t>(k)] / a;
-        if (twice) x = x / b;
-        row[static_cast<std::size_t>(k)] = x;
-    }
+void referenceDivide(std::vector<double>& row, std::int32_t first, std::int32_t last, double a) {
+    for (std::int32_t k = first; k < last; ++k) row[static_cast<std::size_t>(k)] /= a;
 }
 
-enum class EntryPoint { Eliminate, EliminateThenDivide, Divide, DivideTwice, DivideBySequence };
+enum class EntryPoint { Eliminate, EliminateThenDivide, Divide, DivideBySequence };
 const EntryPoint entryPoints[] = {EntryPoint::Eliminate, EntryPoint::EliminateThenDivide, EntryPoint::Divide,
-                                  EntryPoint::DivideTwice, EntryPoint::DivideBySequence};
+                                  EntryPoint::DivideBySequence};
 
 const char* nameOf(EntryPoint e) {
     switch (e) {
@@ -179,8 +149,6 @@ const char* nameOf(EntryPoint e) {
             return "eliminateThenDivide";
         case EntryPoint::Divide:
             return "divide";
-        case EntryPoint::DivideTwice:
-            return "divideTwice";
         case EntryPoint::DivideBySequence:
             return "divideBySequence";
     }
@@ -195,14 +163,13 @@ struct Call {
     std::vector<double> row;
     std::int32_t first = 0, last = 0;
     std::vector<EliminationStep> steps;
-    double a = 1.0, b = 1.0;  // the divisors of the division entry points and of the division after the steps
+    double a = 1.0;  // the divisor of divide and of the division after the steps
     std::vector<double> sequence;  // divideBySequence's divisors
 };
 
-::testing::AssertionResult sameAsReference(const Call& call) {
+::testing::AssertionResult sameAsReference(const RowKernels& kernels, const Call& call) {
     std::vector<double> expected = call.row;
     std::vector<double> actual = call.row;
-    const RowKernels& kernels = rowKernels();
     const auto stepCount = static_cast<std::int32_t>(call.steps.size());
     switch (call.entry) {
         case EntryPoint::Eliminate:
@@ -214,12 +181,8 @@ struct Call {
             kernels.eliminateThenDivide(actual.data(), call.first, call.last, call.steps.data(), stepCount, call.a);
             break;
         case EntryPoint::Divide:
-            referenceDivide(expected, call.first, call.last, call.a, false, 1.0);
+            referenceDivide(expected, call.first, call.last, call.a);
             kernels.divide(actual.data(), call.first, call.last, call.a);
-            break;
-        case EntryPoint::DivideTwice:
-            referenceDivide(expected, call.first, call.last, call.a, true, call.b);
-            kernels.divideTwice(actual.data(), call.first, call.last, call.a, call.b);
             break;
         case EntryPoint::DivideBySequence:
             for (std::int32_t k = call.first; k < call.last; ++k) {
@@ -233,7 +196,7 @@ struct Call {
         if (bits(expected[k]) != bits(actual[k])) {
             auto failure = ::testing::AssertionFailure();
             failure << nameOf(call.entry) << " over [" << call.first << ", " << call.last << ") with "
-                    << call.steps.size() << " steps, a = " << std::hexfloat << call.a << ", b = " << call.b
+                    << call.steps.size() << " steps, a = " << std::hexfloat << call.a
                     << ": entry " << k << " was " << call.row[k] << ", expected " << expected[k] << ", got "
                     << actual[k];
             for (const double d : call.sequence) failure << "\n  divisor " << d;
@@ -247,12 +210,15 @@ struct Call {
     return ::testing::AssertionSuccess();
 }
 
-class RowKernelsTest : public ::testing::TestWithParam<KernelSet> {
+class RowKernelsTest : public ::testing::TestWithParam<const KernelSet*> {
 protected:
     void SetUp() override {
-        if (!useKernelSet(GetParam())) GTEST_SKIP() << kernelSetName(GetParam()) << " is not available here";
+        if (!GetParam()->available()) GTEST_SKIP() << GetParam()->name << " is not available here";
     }
-    void TearDown() override { useKernelSet(bestKernelSet()); }
+    // The call with this test's kernel set against the reference.
+    static ::testing::AssertionResult sameAsReference(const Call& call) {
+        return ::sameAsReference(GetParam()->kernels, call);
+    }
 };
 
 // Pivot rows for the steps of a call, kept alive beside it.
@@ -292,7 +258,6 @@ TEST_P(RowKernelsTest, EveryEntryPointEveryLengthAndOffset) {
                         call.steps.push_back(EliminationStep{divisor(), p, clear && random.chance(0.5)});
                     }
                     call.a = divisor();
-                    call.b = divisor();
                     if (entry == EntryPoint::DivideBySequence) {
                         for (std::int32_t d = 0, count = random.below(20); d < count; ++d) call.sequence.push_back(divisor());
                     }
@@ -314,7 +279,7 @@ TEST_P(RowKernelsTest, QuotientsAHairFromARoundingBoundary) {
         call.entry = random.chance(0.5) ? EntryPoint::Divide : EntryPoint::EliminateThenDivide;
         call.last = 37;
         call.a = random.sign() * std::ldexp(static_cast<double>(D), -52 + random.below(41) - 20);
-        call.b = random.sign() * std::ldexp(static_cast<double>(oddSignificand(random)), -52 + random.below(41) - 20);
+        const double b = random.sign() * std::ldexp(static_cast<double>(oddSignificand(random)), -52 + random.below(41) - 20);
         for (std::int32_t e = 0; e < call.last; ++e) {
             const std::int64_t k = (random.below(6) + 1) * (random.chance(0.5) ? 1 : -1);
             std::uint64_t X = 0;
@@ -326,10 +291,10 @@ TEST_P(RowKernelsTest, QuotientsAHairFromARoundingBoundary) {
             }
         }
         ASSERT_TRUE(sameAsReference(call));
-        call.entry = EntryPoint::DivideTwice;
-        ASSERT_TRUE(sameAsReference(call));
         call.entry = EntryPoint::DivideBySequence;
-        call.sequence = {call.a, call.b, -call.a};
+        call.sequence = {call.a, b};
+        ASSERT_TRUE(sameAsReference(call));
+        call.sequence = {call.a, b, -call.a};
         ASSERT_TRUE(sameAsReference(call));
     }
     EXPECT_GT(hard, 30000);
@@ -357,13 +322,11 @@ TEST_P(RowKernelsTest, EveryUnusualValueByEveryUnusualDivisor) {
         }
         for (const double b : unusualDivisors()) {
             Call call;
-            call.entry = EntryPoint::DivideTwice;
+            call.entry = EntryPoint::DivideBySequence;
             call.row = values;
             call.last = static_cast<std::int32_t>(values.size());
-            call.a = d;
-            call.b = b;
+            call.sequence = {d, b};
             ASSERT_TRUE(sameAsReference(call));
-            call.entry = EntryPoint::DivideBySequence;
             call.sequence = {3.0, d, b, 0.5};
             ASSERT_TRUE(sameAsReference(call));
         }
@@ -387,10 +350,9 @@ TEST_P(RowKernelsTest, SignedZerosKeepTheirSigns) {
                 call.entry = EntryPoint::Divide;
                 call.a = d;
                 ASSERT_TRUE(sameAsReference(call));
-                call.entry = EntryPoint::DivideTwice;
-                call.b = -d;
-                ASSERT_TRUE(sameAsReference(call));
                 call.entry = EntryPoint::DivideBySequence;
+                call.sequence = {d, -d};
+                ASSERT_TRUE(sameAsReference(call));
                 call.sequence = {d, -3.0, -d, 0.5};
                 ASSERT_TRUE(sameAsReference(call));
             }
@@ -566,7 +528,6 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
             }
         }
         call.a = random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random);
-        call.b = random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random);
         if (call.entry == EntryPoint::DivideBySequence) {
             for (std::int32_t d = 0, count = 1 + random.below(16); d < count; ++d) {
                 call.sequence.push_back(random.chance(0.98) ? random.sign() * random.scaled(random.below(41) - 20)
@@ -577,25 +538,27 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
     }
 }
 
-TEST(RowKernelChoice, TheBestSetIsAvailableAndUnavailableSetsAreRefused) {
-    const KernelSet best = bestKernelSet();
-    EXPECT_TRUE(kernelSetAvailable(best));
-    EXPECT_TRUE(kernelSetAvailable(KernelSet::Portable));
-    // The best set is the last available one in the order of preference.
-    const KernelSet preference[] = {KernelSet::Portable, KernelSet::Vector, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma};
-    KernelSet expected = KernelSet::Portable;
-    for (const KernelSet set : preference) {
-        if (kernelSetAvailable(set)) expected = set;
-    }
-    EXPECT_EQ(best, expected);
-    for (const KernelSet set : preference) {
-        const bool available = kernelSetAvailable(set);
-        EXPECT_EQ(useKernelSet(set), available) << kernelSetName(set);
-        if (available) {
-            EXPECT_EQ(activeKernelSet(), set);
+TEST(RowKernelChoice, TheBestSetIsTheAvailableOneOfHighestPreference) {
+    const KernelSet& best = bestKernelSet();
+    EXPECT_TRUE(best.available());
+    std::vector<std::string> names;
+    bool portable = false;
+    for (const KernelSet* set : kernelSets()) {
+        if (set->available()) {
+            EXPECT_LE(set->preference, best.preference) << set->name;
         }
+        if (set != &best) {
+            EXPECT_NE(set->preference, best.preference) << set->name << " ties with " << best.name;
+        }
+        portable = portable || (std::string(set->name) == "Portable" && set->available());
+        names.push_back(set->name);
     }
-    useKernelSet(best);
+    EXPECT_TRUE(portable) << "the portable set runs everywhere";
+    // Every set is registered once, under a name of its own.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    // The choice is made once: every call gives the same set.
+    EXPECT_EQ(&bestKernelSet(), &best);
 }
 
 TEST(RowKernelChoice, ClearOfTinyValues) {
@@ -619,10 +582,9 @@ TEST(RowKernelChoice, ClearOfTinyValues) {
     EXPECT_FALSE(clearOfTinyValues(row, 1, 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelSets, RowKernelsTest,
-                         ::testing::Values(KernelSet::Portable, KernelSet::Vector, KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx2Fma),
-                         [](const ::testing::TestParamInfo<KernelSet>& info) {
-                             return std::string(kernelSetName(info.param));
+INSTANTIATE_TEST_SUITE_P(KernelSets, RowKernelsTest, ::testing::ValuesIn(everyKernelSet()),
+                         [](const ::testing::TestParamInfo<const KernelSet*>& info) {
+                             return kernelSetTestName(info.param);
                          });
 
 }  // namespace

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "solver/row_kernels.h"
+#include "solver/kernels/row_kernels.h"
 
 #include <cstdint>
 #include <cstring>
 
 // The loops of the kernel sets that divide with the divider, written once
 // for a vector type V of W doubles (or double itself) and instantiated
-// inside functions compiled for one instruction set each (NALVEX_DEFINE_KERNELS).
+// inside functions compiled for one instruction set each
+// (NALVEX_DEFINE_LOOP_KERNELS); the sets that divide otherwise fall back on
+// them too.
 // GCC's vector types divide and subtract lane by lane with the instruction
 // of that set, so a lane's result is the scalar result bit for bit (NaN
 // propagation included). Four vectors are kept in flight so that the divider
@@ -119,21 +121,12 @@ template <typename V>
     }
 }
 
-// Each entry divided by a, then by b when twice: the walk above with a
-// sequence of one or two divisors.
-template <typename V>
-[[gnu::always_inline]] inline void divideLoop(double* row, std::int32_t first, std::int32_t last, double a,
-                                              bool twice, double b) {
-    const double divisors[2] = {a, b};
-    divideSequenceLoop<V>(row, first, last, divisors, twice ? 2 : 1);
-}
-
 }  // namespace rowkernels
 
-// Defines NAME##Kernels, a RowKernels whose entry points run the loops
-// above on the vector type V, each function carrying ATTRIBUTES (the target
+// Defines NAME##Kernels, a RowKernels whose entries run the loops above on
+// the vector type V, each function carrying ATTRIBUTES (the target
 // instruction set).
-#define NALVEX_DEFINE_KERNELS(NAME, ATTRIBUTES, V)                                                                \
+#define NALVEX_DEFINE_LOOP_KERNELS(NAME, ATTRIBUTES, V)                                                           \
     ATTRIBUTES void NAME##Eliminate(double* row, std::int32_t first, std::int32_t last,                        \
                                     const EliminationStep* steps, std::int32_t stepCount) {                     \
         rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, false, 1.0);                            \
@@ -144,14 +137,11 @@ template <typename V>
         rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, true, divisor);                         \
     }                                                                                                            \
     ATTRIBUTES void NAME##Divide(double* row, std::int32_t first, std::int32_t last, double divisor) {         \
-        rowkernels::divideLoop<V>(row, first, last, divisor, false, 1.0);                                        \
-    }                                                                                                            \
-    ATTRIBUTES void NAME##DivideTwice(double* row, std::int32_t first, std::int32_t last, double a, double b) { \
-        rowkernels::divideLoop<V>(row, first, last, a, true, b);                                                 \
+        rowkernels::divideSequenceLoop<V>(row, first, last, &divisor, 1);                                        \
     }                                                                                                            \
     ATTRIBUTES void NAME##DivideBySequence(double* row, std::int32_t first, std::int32_t last,                 \
                                            const double* divisors, std::int32_t count) {                        \
         rowkernels::divideSequenceLoop<V>(row, first, last, divisors, count);                                    \
     }                                                                                                            \
     constexpr RowKernels NAME##Kernels{NAME##Eliminate, NAME##EliminateThenDivide, NAME##Divide,                \
-                                       NAME##DivideTwice, NAME##DivideBySequence};
+                                       NAME##DivideBySequence};

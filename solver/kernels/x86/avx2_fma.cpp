@@ -1,13 +1,13 @@
-#include "solver/row_kernels_x86.h"
-
-#include "solver/row_kernel_loops.h"
+#include "solver/kernels/kernel_loops.h"
+#include "solver/kernels/kernel_set.h"
 
 #include <immintrin.h>
 
 #include <cmath>
 #include <cstdint>
 
-// The Avx2Fma kernels: every RowKernels entry point with the same bits as
+// The Avx2Fma set, where the processor has AVX2 and FMA: every RowKernels
+// entry with the same bits as
 // the true divisions and subtractions, in the same order, but with most
 // divisions made without the divider, whose throughput would otherwise bound
 // the whole solve.
@@ -225,21 +225,74 @@ template <std::int32_t N>
     return true;
 }
 
-// eliminateChunk<count> for a count below N.
-template <std::int32_t N>
-[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool eliminateLeftOver(std::int32_t count, double* row,
-                                                                              std::ptrdiff_t k,
-                                                                              const EliminationStep* steps,
-                                                                              const Divisor* divisors,
-                                                                              std::int32_t stepCount,
-                                                                              const Divisor* after) {
+// A walk over a span in chunks of N vectors, then one chunk of the vectors
+// left over (so that they too run as parallel chains), then the last one to
+// three entries, which the divider's loop takes. Upward walks go from
+// `first`, downward ones from `last` (back substitution reads the entry just
+// below a division's span next, so it is ready first). Each chunk goes
+// through chunks.template fast<M>(at), M vectors from at; where that
+// declines (the guard), and for the last entries, through
+// chunks.slow(from, to), true division over [from, to).
+enum class Walk { Upward, Downward };
+
+// chunks.fast<count>(at) for a count below N.
+template <std::int32_t N, typename Chunks>
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool fastLeftOver(const Chunks& chunks, std::int32_t count,
+                                                                         std::int32_t at) {
     if constexpr (N <= 1) {
         return true;
     } else {
-        if (count == N - 1) return eliminateChunk<N - 1>(row, k, steps, divisors, stepCount, after);
-        return eliminateLeftOver<N - 1>(count, row, k, steps, divisors, stepCount, after);
+        if (count == N - 1) return chunks.template fast<N - 1>(at);
+        return fastLeftOver<N - 1>(chunks, count, at);
     }
 }
+
+template <std::int32_t N, Walk W, typename Chunks>
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline void walkInChunks(const Chunks& chunks, std::int32_t first,
+                                                                         std::int32_t last) {
+    constexpr std::int32_t chunk = N * lanes;
+    if constexpr (W == Walk::Upward) {
+        std::int32_t k = first;
+        for (; k + chunk <= last; k += chunk) {
+            if (!chunks.template fast<N>(k)) chunks.slow(k, k + chunk);
+        }
+        const std::int32_t leftOver = (last - k) / lanes;
+        if (leftOver > 0) {
+            if (!fastLeftOver<N>(chunks, leftOver, k)) chunks.slow(k, k + leftOver * lanes);
+            k += leftOver * lanes;
+        }
+        if (k < last) chunks.slow(k, last);
+    } else {
+        std::int32_t k = last;
+        for (; k - chunk >= first; k -= chunk) {
+            if (!chunks.template fast<N>(k - chunk)) chunks.slow(k - chunk, k);
+        }
+        const std::int32_t leftOver = (k - first) / lanes;
+        if (leftOver > 0) {
+            if (!fastLeftOver<N>(chunks, leftOver, k - leftOver * lanes)) chunks.slow(k - leftOver * lanes, k);
+            k -= leftOver * lanes;
+        }
+        if (k > first) chunks.slow(first, k);
+    }
+}
+
+// The chunks of an elimination segment, for walkInChunks.
+struct EliminationChunks {
+    double* row;
+    const EliminationStep* steps;
+    const Divisor* divisors;
+    std::int32_t stepCount;
+    const Divisor* after;  // the division after the steps, or nullptr
+    double divisor;        // its value
+
+    template <std::int32_t N>
+    [[gnu::always_inline, gnu::target("avx2,fma")]] inline bool fast(std::int32_t at) const {
+        return eliminateChunk<N>(row, at, steps, divisors, stepCount, after);
+    }
+    [[gnu::target("avx2,fma")]] void slow(std::int32_t from, std::int32_t to) const {
+        rowkernels::eliminateLoop<Double4>(row, from, to, steps, stepCount, after != nullptr, divisor);
+    }
+};
 
 // At most stepsPerSegment steps over [first, last), then the division when
 // divideAfter.
@@ -261,23 +314,8 @@ template <std::int32_t N>
         rowkernels::eliminateLoop<Double4>(row, first, last, steps, stepCount, divideAfter, divisor);
         return;
     }
-    const Divisor* after = divideAfter ? &afterSteps : nullptr;
-    std::int32_t k = first;
-    for (; k + chainVectors * lanes <= last; k += chainVectors * lanes) {
-        if (!eliminateChunk<chainVectors>(row, k, steps, divisors, stepCount, after)) {
-            rowkernels::eliminateLoop<Double4>(row, k, k + chainVectors * lanes, steps, stepCount, divideAfter,
-                                               divisor);
-        }
-    }
-    const std::int32_t leftOver = (last - k) / lanes;
-    if (leftOver > 0) {
-        if (!eliminateLeftOver<chainVectors>(leftOver, row, k, steps, divisors, stepCount, after)) {
-            rowkernels::eliminateLoop<Double4>(row, k, k + leftOver * lanes, steps, stepCount, divideAfter, divisor);
-        }
-        k += leftOver * lanes;
-    }
-    // The last one to three entries with true division.
-    if (k < last) rowkernels::eliminateLoop<Double4>(row, k, last, steps, stepCount, divideAfter, divisor);
+    const EliminationChunks chunks{row, steps, divisors, stepCount, divideAfter ? &afterSteps : nullptr, divisor};
+    walkInChunks<chainVectors, Walk::Upward>(chunks, first, last);
 }
 
 [[gnu::target("avx2,fma")]] void eliminateRow(double* row, std::int32_t first, std::int32_t last,
@@ -293,60 +331,42 @@ template <std::int32_t N>
 }
 
 template <std::int32_t N>
-[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideChunk(double* at, const Divisor& a, bool twice,
-                                                                        const Divisor& b) {
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideChunk(double* at, const Divisor& d) {
     __m256d x[N];
 #pragma GCC unroll 16
     for (std::int32_t v = 0; v < N; ++v) x[v] = _mm256_loadu_pd(at + v * lanes);
     if (!clear<N>(x)) return false;
 #pragma GCC unroll 16
-    for (std::int32_t v = 0; v < N; ++v) x[v] = quotient(x[v], a);
-    if (twice) {
-#pragma GCC unroll 16
-        for (std::int32_t v = 0; v < N; ++v) x[v] = quotient(x[v], b);
-    }
+    for (std::int32_t v = 0; v < N; ++v) x[v] = quotient(x[v], d);
     if (anyNaN<N>(x)) return false;
 #pragma GCC unroll 16
     for (std::int32_t v = 0; v < N; ++v) _mm256_storeu_pd(at + v * lanes, x[v]);
     return true;
 }
 
-// divideChunk<count> for a count below N.
-template <std::int32_t N>
-[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideLeftOver(std::int32_t count, double* at,
-                                                                           const Divisor& a, bool twice,
-                                                                           const Divisor& b) {
-    if constexpr (N <= 1) {
-        return true;
-    } else {
-        if (count == N - 1) return divideChunk<N - 1>(at, a, twice, b);
-        return divideLeftOver<N - 1>(count, at, a, twice, b);
+// The chunks of a division by one divisor, for walkInChunks.
+struct DivisionChunks {
+    double* row;
+    Divisor divisor;
+    double value;
+
+    template <std::int32_t N>
+    [[gnu::always_inline, gnu::target("avx2,fma")]] inline bool fast(std::int32_t at) const {
+        return divideChunk<N>(row + at, divisor);
     }
-}
+    [[gnu::target("avx2,fma")]] void slow(std::int32_t from, std::int32_t to) const {
+        rowkernels::divideSequenceLoop<Double4>(row, from, to, &value, 1);
+    }
+};
 
 // From the top of the span down, like the divider's loop.
-[[gnu::target("avx2,fma")]] void divideRow(double* row, std::int32_t first, std::int32_t last, double a, bool twice,
-                                           double b) {
-    if (!fits(a) || (twice && !fits(b))) {
-        rowkernels::divideLoop<Double4>(row, first, last, a, twice, b);
+[[gnu::target("avx2,fma")]] void divideRow(double* row, std::int32_t first, std::int32_t last, double divisor) {
+    if (!fits(divisor)) {
+        rowkernels::divideSequenceLoop<Double4>(row, first, last, &divisor, 1);
         return;
     }
-    const Divisor byA = prepare(a);
-    const Divisor byB = twice ? prepare(b) : byA;
-    std::int32_t k = last;
-    for (; k - divideVectors * lanes >= first; k -= divideVectors * lanes) {
-        if (!divideChunk<divideVectors>(row + k - divideVectors * lanes, byA, twice, byB)) {
-            rowkernels::divideLoop<Double4>(row, k - divideVectors * lanes, k, a, twice, b);
-        }
-    }
-    const std::int32_t leftOver = (k - first) / lanes;
-    if (leftOver > 0) {
-        if (!divideLeftOver<divideVectors>(leftOver, row + k - leftOver * lanes, byA, twice, byB)) {
-            rowkernels::divideLoop<Double4>(row, k - leftOver * lanes, k, a, twice, b);
-        }
-        k -= leftOver * lanes;
-    }
-    if (k > first) rowkernels::divideLoop<Double4>(row, first, k, a, twice, b);
+    const DivisionChunks chunks{row, prepare(divisor), divisor};
+    walkInChunks<divideVectors, Walk::Downward>(chunks, first, last);
 }
 
 constexpr std::int32_t divisorsPerSegment = 16;  // a chain of divisions alone
@@ -374,18 +394,22 @@ template <std::int32_t N>
     return true;
 }
 
-template <std::int32_t N>
-[[gnu::always_inline, gnu::target("avx2,fma")]] inline bool divideSequenceLeftOver(std::int32_t count, double* at,
-                                                                                   const Divisor* divisors,
-                                                                                   std::int32_t divisorCount,
-                                                                                   __m256d sign) {
-    if constexpr (N <= 1) {
-        return true;
-    } else {
-        if (count == N - 1) return divideSequenceChunk<N - 1>(at, divisors, divisorCount, sign);
-        return divideSequenceLeftOver<N - 1>(count, at, divisors, divisorCount, sign);
+// The chunks of a sequence segment, for walkInChunks.
+struct SequenceChunks {
+    double* row;
+    const Divisor* divisors;
+    const double* values;
+    std::int32_t count;
+    __m256d sign;  // the exclusive or of the divisors' signs
+
+    template <std::int32_t N>
+    [[gnu::always_inline, gnu::target("avx2,fma")]] inline bool fast(std::int32_t at) const {
+        return divideSequenceChunk<N>(row + at, divisors, count, sign);
     }
-}
+    [[gnu::target("avx2,fma")]] void slow(std::int32_t from, std::int32_t to) const {
+        rowkernels::divideSequenceLoop<Double4>(row, from, to, values, count);
+    }
+};
 
 // At most divisorsPerSegment divisions in a row: each loses at most 21
 // binades of x (none to a subtraction), so sixteen keep every x the chunk
@@ -402,20 +426,8 @@ template <std::int32_t N>
         divisors[s] = prepare(values[s]);
         sign = _mm256_xor_pd(sign, divisors[s].sign);
     }
-    std::int32_t k = last;
-    for (; k - sequenceVectors * lanes >= first; k -= sequenceVectors * lanes) {
-        if (!divideSequenceChunk<sequenceVectors>(row + k - sequenceVectors * lanes, divisors, count, sign)) {
-            rowkernels::divideSequenceLoop<Double4>(row, k - sequenceVectors * lanes, k, values, count);
-        }
-    }
-    const std::int32_t leftOver = (k - first) / lanes;
-    if (leftOver > 0) {
-        if (!divideSequenceLeftOver<sequenceVectors>(leftOver, row + k - leftOver * lanes, divisors, count, sign)) {
-            rowkernels::divideSequenceLoop<Double4>(row, k - leftOver * lanes, k, values, count);
-        }
-        k -= leftOver * lanes;
-    }
-    if (k > first) rowkernels::divideSequenceLoop<Double4>(row, first, k, values, count);
+    const SequenceChunks chunks{row, divisors, values, count, sign};
+    walkInChunks<sequenceVectors, Walk::Downward>(chunks, first, last);
 }
 
 void avx2FmaEliminate(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
@@ -429,11 +441,7 @@ void avx2FmaEliminateThenDivide(double* row, std::int32_t first, std::int32_t la
 }
 
 void avx2FmaDivide(double* row, std::int32_t first, std::int32_t last, double divisor) {
-    divideRow(row, first, last, divisor, false, 1.0);
-}
-
-void avx2FmaDivideTwice(double* row, std::int32_t first, std::int32_t last, double a, double b) {
-    divideRow(row, first, last, a, true, b);
+    divideRow(row, first, last, divisor);
 }
 
 void avx2FmaDivideBySequence(double* row, std::int32_t first, std::int32_t last, const double* divisors,
@@ -444,7 +452,13 @@ void avx2FmaDivideBySequence(double* row, std::int32_t first, std::int32_t last,
     }
 }
 
+bool available() {
+    __builtin_cpu_init();  // the check may come before the constructors that would do it
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 }  // namespace
 
-const RowKernels avx2FmaKernels{avx2FmaEliminate, avx2FmaEliminateThenDivide, avx2FmaDivide, avx2FmaDivideTwice,
-                                avx2FmaDivideBySequence};
+NALVEX_DEFINE_KERNEL_SET(avx2FmaKernelSet){
+    "Avx2Fma", 40, available,
+    {avx2FmaEliminate, avx2FmaEliminateThenDivide, avx2FmaDivide, avx2FmaDivideBySequence}};

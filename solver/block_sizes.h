@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// How the fast phases cut their work into blocks, all in one place. None of
+// these changes a bit of any result: every entry sees its own operations in
+// the same order however the work is cut. They decide only how well the
+// caches and the members of a team are used. (The kernel sets' own chunk
+// sizes, which follow from a processor's registers, stay with each set.)
+
+// Members of a team: one for every this many rows of the system, and none
+// but the caller below four times as many.
+constexpr std::int32_t rowsPerMember = 48;
+
+// Forward elimination. Pivots taken together in one pass over the rows
+// below them (at most 64: a panel's steps are kept as bits of one word).
+constexpr std::int32_t panelWidth = 64;
+// A row's own panel columns go in blocks of this many, each block taking
+// the steps left of it in one kernel call.
+constexpr std::int32_t panelBlockColumns = 16;
+// The columns right of a panel go by tiles of this many, so that the tile
+// of every pivot row stays in the cache while a block of rows passes it.
+constexpr std::int32_t tileColumns = 512;
+// The smallest block of rows below a panel that a member takes at a time;
+// below the first panel, which has no panel before it, a larger one.
+constexpr std::int32_t rowsBelowBlock = 4;
+constexpr std::int32_t firstPanelRowsBlock = 8;
+// Blocks of rows that may wait for the next panel's pivot rows before a
+// member waits itself.
+constexpr std::int32_t waitingBlocks = 32;
+// The pivot rows' columns right of a panel are shared among the team in
+// pieces of at least this many.
+constexpr std::int32_t columnsPerShare = 16;
+
+// Back substitution: passes of a row taken together, the entries below
+// their divisors getting all their divisions in one walk.
+constexpr std::int32_t passesPerSweep = 8;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// The inner loops of the fast solver, over a span of one row: the entries
+// of a kernel set. Each entry goes through exactly the IEEE divisions and
+// subtractions the literal row operations would give it, in the same order;
+// a set only chooses how many entries go at once and which instructions
+// make each operation's bits.
+
+// One elimination step: x = x / divisor - pivotRow[k], two roundings.
+struct EliminationStep {
+    double divisor;
+    const double* pivotRow;
+    // May be set when pivotRow has no entry in the kernel's span that is a
+    // non-zero of magnitude below tinyMagnitude (clearOfTinyValues says so);
+    // it spares a kernel that divides without the divider checking the row.
+    // False is always right.
+    bool pivotRowClear = false;
+};
+
+// Below this magnitude (2^-300) a non-zero value sends the kernels that
+// divide without the divider to true division.
+constexpr double tinyMagnitude = 0x1p-300;
+
+// Whether no entry of row[first, last) is a non-zero of magnitude below
+// tinyMagnitude (infinities and NaN count as clear).
+bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
+
+struct RowKernels {
+    // For k in [first, last): applies the steps to row[k] in order.
+    void (*eliminate)(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
+                      std::int32_t stepCount);
+    // The same, then row[k] = row[k] / divisor.
+    void (*eliminateThenDivide)(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
+                                std::int32_t stepCount, double divisor);
+    // For k in [first, last): row[k] = row[k] / divisor.
+    void (*divide)(double* row, std::int32_t first, std::int32_t last, double divisor);
+    // For k in [first, last): row[k] divided by divisors[0], then by
+    // divisors[1], and so on to divisors[count - 1].
+    void (*divideBySequence)(double* row, std::int32_t first, std::int32_t last, const double* divisors,
+                             std::int32_t count);
+};
