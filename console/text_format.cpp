@@ -1,13 +1,17 @@
 #include "console/text_format.h"
 
+#include <charconv>
 #include <climits>
-#include <cstdint>
+#include <cmath>
 #include <cstring>
 
-// The formatter is written here rather than left to the C runtime because
-// the runtimes do not agree: they differ in the digits of long fixed-point
-// values and in how a NaN is written, and the program's bytes must be the
-// same on every platform. Only what the texts use is implemented.
+// The formatter is the program's own rather than the C runtime's printf
+// because the runtimes do not agree: they write a NaN differently and differ
+// in the digits of long fixed-point values, and the program's bytes must be
+// the same on every platform. The digits come from std::to_chars, which
+// works from the exact binary value in every standard library we build
+// with; what is done here is the rest: the directives, the non-finite
+// values, the truncation. Only what the texts use is implemented.
 
 namespace {
 
@@ -26,92 +30,17 @@ void append(Sink& sink, const char* bytes, std::size_t count) {
     sink.length += count;
 }
 
-// Writes the decimal digits of value at to, without leading zeros ("0" for
-// zero); returns the end.
-char* putDigits(char* to, std::uint64_t value) {
-    char reversed[20];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) *to++ = reversed[--count];
-    return to;
-}
-
 void appendInt(Sink& sink, int value) {
-    // Room for any 64-bit magnitude that putDigits can write, not just the
-    // eleven characters of an int, so no compiler takes it for an overflow.
-    char text[24];
-    char* end = text;
-    // The magnitude is taken in unsigned arithmetic, where negating INT_MIN
-    // is defined.
-    auto magnitude = static_cast<unsigned>(value);
-    if (value < 0) {
-        *end++ = '-';
-        magnitude = 0u - magnitude;
-    }
-    end = putDigits(end, magnitude);
-    append(sink, text, static_cast<std::size_t>(end - text));
+    char text[11];  // "-2147483648"
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    append(sink, text, static_cast<std::size_t>(result.ptr - text));
 }
 
-// A whole number below 2^1024, the bound of the doubles, in limbs of
-// nine decimal digits, least significant first. Thirty-five limbs hold 315
-// digits; 2^1024 has 309.
-struct Decimal {
-    static constexpr std::uint32_t base = 1000000000;
-    static constexpr int capacity = 35;
-    std::uint32_t limbs[capacity];
-    int count;
-};
-
-Decimal toDecimal(std::uint64_t value) {
-    Decimal d{};
-    do {
-        d.limbs[d.count++] = static_cast<std::uint32_t>(value % Decimal::base);
-        value /= Decimal::base;
-    } while (value != 0);
-    return d;
-}
-
-void multiplyByPowerOfTwo(Decimal& d, int exponent) {
-    while (exponent > 0) {
-        const int step = exponent < 32 ? exponent : 32;
-        exponent -= step;
-        // A limb times 2^32 plus a carry below 2^33 stays below 2^63.
-        std::uint64_t carry = 0;
-        for (int i = 0; i < d.count; ++i) {
-            const std::uint64_t product = (std::uint64_t{d.limbs[i]} << step) + carry;
-            d.limbs[i] = static_cast<std::uint32_t>(product % Decimal::base);
-            carry = product / Decimal::base;
-        }
-        for (; carry != 0; carry /= Decimal::base) d.limbs[d.count++] = static_cast<std::uint32_t>(carry % Decimal::base);
-    }
-}
-
-char* putDecimal(char* to, const Decimal& d) {
-    to = putDigits(to, d.limbs[d.count - 1]);
-    for (int i = d.count - 2; i >= 0; --i) {
-        std::uint32_t limb = d.limbs[i];
-        for (int k = 8; k >= 0; --k) {
-            to[k] = static_cast<char>('0' + limb % 10);
-            limb /= 10;
-        }
-        to += 9;
-    }
-    return to;
-}
-
-// "%.2f". A finite double is m * 2^e exactly, with m below 2^53; the digits
-// are worked out from m and e in integers, so nothing is lost on the way.
+// "%.2f".
 void appendFixed(Sink& sink, double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-
-    if (biasedExponent == 0x7ff && fraction != 0) {
+    // to_chars writes the non-finite values in its own way ("nan" or "-nan"
+    // by the sign bit), so they are not left to it.
+    if (std::isnan(value)) {
         // Every NaN the program meets comes from an invalid operation such
         // as inf - inf, or is carried on from one (the reader refuses "nan").
         // x86 arithmetic gives that NaN its sign bit and the x86 builds have
@@ -121,53 +50,16 @@ void appendFixed(Sink& sink, double value) {
         append(sink, "-nan", 4);
         return;
     }
-    if (biasedExponent == 0x7ff) {
-        append(sink, negative ? "-inf" : "inf", negative ? 4 : 3);
+    if (std::isinf(value)) {
+        append(sink, value < 0 ? "-inf" : "inf", value < 0 ? 4 : 3);
         return;
     }
-
-    char text[320];  // a sign, the 309 digits of the largest double, ".00"
-    char* end = text;
-    if (negative) *end++ = '-';
-    const std::uint64_t m = biasedExponent == 0 ? fraction : fraction | std::uint64_t{1} << 52;
-    const int e = (biasedExponent == 0 ? 1 : biasedExponent) - 1075;
-
-    if (e >= 0) {
-        // A whole number, up to 309 digits long.
-        Decimal whole = toDecimal(m);
-        multiplyByPowerOfTwo(whole, e);
-        end = putDecimal(end, whole);
-        std::memcpy(end, ".00", 3);
-        end += 3;
-        append(sink, text, static_cast<std::size_t>(end - text));
-        return;
-    }
-
-    // value = whole + rest / 2^k.
-    const int k = -e;
-    std::uint64_t whole = k < 64 ? m >> k : 0;
-    const std::uint64_t rest = k < 64 ? m & ((std::uint64_t{1} << k) - 1) : m;
-    std::uint64_t hundredths = 0;
-    if (k < 64) {
-        // rest is below 2^53, so 100 * rest is below 2^60: rest / 2^k in
-        // hundredths is scaled / 2^k, with remainder / 2^k of a hundredth
-        // left over, which decides the rounding.
-        const std::uint64_t scaled = rest * 100;
-        hundredths = scaled >> k;
-        const std::uint64_t remainder = scaled & ((std::uint64_t{1} << k) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (k - 1);
-        if (remainder > half || (remainder == half && hundredths % 2 == 1)) ++hundredths;
-    }
-    // Otherwise the value is below 2^53 / 2^64, far below half a hundredth.
-    if (hundredths == 100) {
-        ++whole;
-        hundredths = 0;
-    }
-    end = putDigits(end, whole);
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + hundredths / 10);
-    *end++ = static_cast<char>('0' + hundredths % 10);
-    append(sink, text, static_cast<std::size_t>(end - text));
+    // A finite value: the exact binary value rounded to the nearest
+    // hundredth, a tie to the even digit, every digit of the whole part
+    // written out, and a '-' whenever the sign bit is set ("-0.00").
+    char text[313];  // a sign, the 309 digits of the largest double, ".00"
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    append(sink, text, static_cast<std::size_t>(result.ptr - text));
 }
 
 }  // namespace
