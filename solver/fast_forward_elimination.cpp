@@ -31,23 +31,23 @@
 //   are worked whole, as the literal form works them, after the zeros' signs
 //   have been written in. So every entry ends as the literal form leaves it.
 //
-// Blocking: several pivots are taken together (a panel, panel.h). Their own columns are worked
-// at once for every row below (a narrow panel, which decides the rotations
-// and keeps each row's divisor q in the row itself, in the pivot column),
-// and the columns right of the panel afterwards, each row in one pass that
-// applies the panel's pivots in order. Each entry sees the same operations
-// in the same order as pivot by pivot; the rows just stream through memory
-// once per panel instead of once per pivot.
+// Blocking: several pivots are taken together, a panel (panel.h). Their
+// own columns are worked at once for every row below (a narrow panel, which
+// decides the rotations and keeps each row's divisor q in the row itself,
+// in the pivot column), and the columns right of the panel afterwards, each
+// row in one pass that applies the panel's pivots in order (finish_panel.h).
+// Each entry sees the same operations in the same order as pivot by pivot;
+// the rows just stream through memory once per panel instead of once per
+// pivot.
 // Usually a panel's own columns need no pivot-by-pivot pass either: when
 // each pivot is the row already in its place, finite, and used by some row
 // below, and no q is infinite or NaN, the rows below can each go through all
 // the panel's steps on their own, with no wait between pivots. That is
 // tried first, with each row's panel columns kept aside (panel_at_once.h),
-// the next panel while the rows below this one are finished (lookahead.h);
-// when it turns out otherwise, the columns are put back and the panel goes
-// pivot by pivot (pivot_by_pivot.h). The columns right of a panel come
-// after, for all its pivots (finish_panel.h), and from a pivot whose rows
-// must go whole on, the rows go whole (whole_rows.h).
+// for the next panel while the rows below this one are finished
+// (lookahead.h); when it turns out otherwise, the columns are put back and
+// the panel goes pivot by pivot (pivot_by_pivot.h). From a pivot or q that
+// is infinite or NaN on, the rows go whole (whole_rows.h).
 
 namespace {
 

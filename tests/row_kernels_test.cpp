@@ -508,7 +508,7 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
     const std::int32_t length = 300;
     for (std::int32_t round = 0; round < 8000; ++round) {
         Call call;
-        call.entry = entryPoints[round % 5];
+        call.entry = entryPoints[static_cast<std::size_t>(round) % std::size(entryPoints)];
         call.first = random.below(3);
         call.last = length - random.below(3);
         for (std::int32_t k = 0; k < length; ++k) {

@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "console/text_format.h"
 #include "tests/gbk.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,6 @@ std::string format(const char* text, ...) {
     EXPECT_GE(length, 0) << text;
     EXPECT_LT(length, static_cast<int>(sizeof buffer)) << text;
     return length >= 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
-double fromBits(std::uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::uint64_t toBits(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -113,7 +102,7 @@ TEST_P(NotANumber, IsMinusNan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, NotANumber,
-                         testing::Values(toBits(nan), toBits(-nan), toBits(arithmeticNan()), std::uint64_t{0x7ff0000000000001},
+                         testing::Values(bits(nan), bits(-nan), bits(arithmeticNan()), std::uint64_t{0x7ff0000000000001},
                                          std::uint64_t{0x7fffffffffffffff}, std::uint64_t{0xfff0000000000001},
                                          std::uint64_t{0xffffffffffffffff}));
 
@@ -266,7 +255,7 @@ void expectLibraryBytes(const std::vector<double>& values, const char* what) {
             const std::string actual = format("%.2f", v);
             if (actual == expected) continue;
             if (++mismatches <= 10) {
-                report << std::hex << "bits 0x" << toBits(v) << ": " << actual << " instead of " << expected << "\n";
+                report << std::hex << "bits 0x" << bits(v) << ": " << actual << " instead of " << expected << "\n";
             }
         }
     }
