@@ -15,7 +15,7 @@ constexpr const KernelSet* registered[] = {
 };
 #undef NALVEX_KERNEL_SET
 
-const KernelSet* choose() {
+const KernelSet* choose() noexcept {
     const KernelSet* best = nullptr;
     for (const KernelSet* set : registered) {
         if (set->available() && (best == nullptr || set->preference > best->preference)) best = set;

@@ -12,7 +12,7 @@
 struct KernelSet {
     const char* name;          // "Avx2Fma": in test names and benchmark reports
     std::int32_t preference;   // of the sets this processor runs, the highest is chosen
-    bool (*available)();       // whether this build and this processor run it
+    bool (*available)() noexcept;  // whether this build and this processor run it
     RowKernels kernels;
 };
 

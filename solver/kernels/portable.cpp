@@ -8,7 +8,7 @@ namespace {
 
 NALVEX_DEFINE_LOOP_KERNELS(portable, , double)
 
-bool everywhere() { return true; }
+bool everywhere() noexcept { return true; }
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace {
 using DoublePair = double __attribute__((vector_size(16)));
 NALVEX_DEFINE_LOOP_KERNELS(vector, , DoublePair)
 
-bool everywhere() { return true; }
+bool everywhere() noexcept { return true; }
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace {
 using Double4 = double __attribute__((vector_size(32)));
 NALVEX_DEFINE_LOOP_KERNELS(avx2, __attribute__((target("avx2"))), Double4)
 
-bool available() {
+bool available() noexcept {
     __builtin_cpu_init();  // the check may come before the constructors that would do it
     // The compiler's check includes that the system saves the AVX registers.
     return __builtin_cpu_supports("avx2");

@@ -452,7 +452,7 @@ void avx2FmaDivideBySequence(double* row, std::int32_t first, std::int32_t last,
     }
 }
 
-bool available() {
+bool available() noexcept {
     __builtin_cpu_init();  // the check may come before the constructors that would do it
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }

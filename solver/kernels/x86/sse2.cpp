@@ -9,7 +9,7 @@ namespace {
 using Double2 = double __attribute__((vector_size(16)));
 NALVEX_DEFINE_LOOP_KERNELS(sse2, __attribute__((target("sse2"))), Double2)
 
-bool available() {
+bool available() noexcept {
     __builtin_cpu_init();  // the check may come before the constructors that would do it
     return __builtin_cpu_supports("sse2");
 }
