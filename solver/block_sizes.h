@@ -35,3 +35,6 @@ constexpr std::int32_t columnsPerShare = 16;
 // Back substitution: passes of a row taken together, the entries below
 // their divisors getting all their divisions in one walk.
 constexpr std::int32_t passesPerSweep = 8;
+// Rows a member keeps in hand, so that it has another to work on while one
+// waits for a row below to become final.
+constexpr std::int32_t rowsInHand = 4;

@@ -1,8 +1,8 @@
 #include "solver/fast_back_substitution.h"
 
-#include "solver/fast_back/row_with_signs.h"
+#include "solver/fast_back/row_schedule.h"
+#include "solver/fast_back/row_work.h"
 #include "solver/fast_back/substitution.h"
-#include "solver/fast_back/whole_row.h"
 #include "solver/kernels/kernel_registry.h"
 #include "workers/worker_team.h"
 
@@ -38,29 +38,14 @@
 //   every value in column n, and every entry on and left of the diagonal,
 //   ends as the literal form leaves it.
 // The rows do not depend on each other except through the final rows below
-// them, so each row is worked through all its passes at once, from the
-// bottom row up; its entries see the same operations in the same order. A
-// final row has its zeros written into its buffer at once, so a row worked
-// whole can subtract it. The members of a team take the rows in that order,
-// one at a time, and a row waits before each pass until the row it
-// subtracts is final; which member works a row changes nothing in it.
-// A row goes through its passes with the signs of its zeros as bits
-// (row_with_signs.h) for as long as they stay zeros, and whole after that
-// (whole_row.h); substitution.h holds what the rows share.
-
-namespace {
-
-// Takes rows from the bottom up until none is left.
-void substituteRows(void* context, std::int32_t, std::int32_t) {
-    Substitution& s = *static_cast<Substitution*>(context);
-    for (;;) {
-        const std::int32_t j = s.nextRow.fetch_sub(1, std::memory_order_relaxed);
-        if (j < 0) return;
-        substituteRowWithSigns(s, j);
-    }
-}
-
-}  // namespace
+// them, so each row is worked through all its passes on its own, the rows
+// taken from the bottom up; its entries see the same operations in the same
+// order. A final row has its zeros written into its buffer at once, so a row
+// worked whole can subtract it. A row's pass waits until the row it
+// subtracts is final, and the members of a team keep several rows in hand,
+// so that one goes on while another waits (row_schedule.h); which member
+// works a row, and how often it is left and taken up, changes nothing in it
+// (row_work.h). substitution.h holds what the rows share.
 
 SolveStatus fastBackSubstitute(AugmentedMatrix& matrix, const SolveSettings& settings) {
     const std::int32_t n = matrix.unknownCount;
@@ -75,7 +60,13 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix, const SolveSettings& set
     if (!openSubstitution(s, matrix, kernelsFor(settings.kernels))) {
         // Without memory for the bits and the rows' states, every row is
         // worked whole, one after the other.
-        for (std::int32_t j = n - 2; j >= 0; --j) substituteWholeRow(s, j, n - 1);
+        for (std::int32_t j = n - 2; j >= 0; --j) {
+            RowWork work;
+            startWholeRow(s, j, work, n - 1);
+            std::int32_t blockedOn = 0;
+            while (advanceWholeRow(s, work, blockedOn) != RowStep::Finished) {
+            }
+        }
         return SolveStatus::Ok;
     }
     WorkerTeam team;

@@ -1,5 +1,7 @@
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"
+#include "solver/fast_back/row_work.h"
+#include "solver/fast_back/substitution.h"
 #include "solver/fast_back_substitution.h"
 #include "solver/fast_forward_elimination.h"
 #include "solver/forward_elimination.h"
@@ -491,6 +493,61 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnLargerDenseSystems) {
         ASSERT_NO_FATAL_FAILURE(compareOn(s, "dense n = " + std::to_string(n), settings(), coverage));
     }
     EXPECT_EQ(coverage.solved, 6);
+}
+
+// A member of a team leaves a row where its next pass must wait for a row
+// below that is not final, and takes it up later. Here every row is left
+// before each row below it that it subtracts (that row marked not final for
+// the moment), then taken up again: the answers must be the literal form's
+// all the same, on systems that reach every path, NaN and whole rows among
+// them.
+TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
+    Random random(31);
+    std::int32_t blocks = 0;
+    std::int32_t wholeRows = 0;
+    for (int round = 0; round < 300; ++round) {
+        const System system = drawSystem(random, 2 + random.below(30));
+        const std::int32_t n = system.n;
+        Matrix literal(system);
+        if (forwardEliminate(literal.m) != SolveStatus::Ok) continue;
+        Matrix fast(literal);
+        if (backSubstitute(literal.m) != SolveStatus::Ok) continue;
+        // The last row as the phase leaves it before the rows above.
+        double* last = fast.m.rows[n - 1];
+        const double p = last[n - 1];
+        last[n] = last[n] / p;
+        last[n - 1] = p / p;
+        Substitution s;
+        ASSERT_TRUE(openSubstitution(s, fast.m, GetParam().kernels->kernels));
+        for (std::int32_t j = n - 2; j >= 0; --j) {
+            RowWork work;
+            startRow(s, j, work);
+            bool justBlocked = false;
+            for (;;) {
+                // The row it subtracts at its next pass (after it, when it
+                // was just left there) is not final while it is advanced.
+                const std::int32_t held = justBlocked ? work.pass - 1 : work.pass;
+                const bool hold = held > j;
+                const std::int32_t state = hold ? s.states[held].load() : Pending;
+                if (hold) s.states[held].store(Pending);
+                std::int32_t blockedOn = -1;
+                const RowStep step = advanceRow(s, work, blockedOn);
+                if (hold) s.states[held].store(state);
+                if (step == RowStep::Finished) break;
+                justBlocked = step == RowStep::Blocked;
+                if (justBlocked) {
+                    ASSERT_EQ(blockedOn, held) << "row " << j;
+                    ASSERT_EQ(work.pass, held) << "row " << j;
+                    ++blocks;
+                }
+            }
+            if (s.states[j].load() == FinalWhole) ++wholeRows;
+        }
+        closeSubstitution(s);
+        ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fast, "round " + std::to_string(round)));
+    }
+    EXPECT_GT(blocks, 10000);
+    EXPECT_GT(wholeRows, 20);
 }
 
 TEST_P(FastSolver, RotatesTheRowTableInsteadOfCopyingRows) {

@@ -1,53 +1,51 @@
-#include "solver/fast_back/row_with_signs.h"
-
-#include "solver/block_sizes.h"
-#include "solver/fast_back/whole_row.h"
+#include "solver/fast_back/row_work.h"
 
 #include <cmath>
 
-namespace {
+// A row with the signs of its zeros as bits: of row j only column n (the
+// answer), column j (each pass divides by it) and the columns j+1 to d-1
+// (the divisors v of the passes to come) are ever read again, and the
+// zeros left of j only turn their signs.
 
-// A row worked with its zeros as bits, the sign flip they still owe, and
-// the divisions of the current sweep's passes so far, in order, still owed
-// to the entries [j + 1, stop].
-struct SignedRow {
-    std::int32_t j = 0;
-    double* row = nullptr;
-    std::uint64_t* own = nullptr;  // the bits of its zeros left of j
-    std::int32_t words = 0;
-    // The divisions turn every zero's sign by the divisor's; that waits in
-    // `flip` until the zeros are next subtracted from or written.
-    bool flip = false;
-    std::int32_t stop = 0;  // the sweep's passes are top down to stop + 1
-    double divisors[2 * passesPerSweep];
-    std::int32_t count = 0;
-};
+namespace {
 
 bool dividesZerosIntoNaN(double divisor) { return divisor == 0.0 || std::isnan(divisor); }
 
-// Whether pass d, with its v and w, sends the row to whole-row work.
-bool goesWhole(const Substitution& s, std::int32_t d, double v, double w) {
-    return std::isnan(v) || dividesZerosIntoNaN(w) || (v != 0.0 && finalRowState(s, d) == FinalWhole);
+// The sweep from pass `top` down, with no division owed yet.
+void startSweep(RowWork& r, std::int32_t top) {
+    r.top = top;
+    r.stop = top - passesPerSweep > r.j ? top - passesPerSweep : r.j;
+    r.pass = top;
+    r.count = 0;
 }
 
 // The divisions the sweep owes the entries below its divisors, in one walk.
-void giveOwedDivisions(const Substitution& s, SignedRow& r) {
+void giveOwedDivisions(const Substitution& s, RowWork& r) {
     if (r.count > 0) s.kernels->divideBySequence(r.row, r.j + 1, r.stop + 1, r.divisors, r.count);
     r.count = 0;
 }
 
 // Settles the pending flip into the bits and writes the zeros into the row.
-void writeFlippedSigns(SignedRow& r) {
+void writeFlippedSigns(RowWork& r) {
     if (r.flip) {
         for (std::int32_t k = 0; k < r.words; ++k) r.own[k] = ~r.own[k];
     }
+    r.flip = false;
     writeRowSigns(r.row, r.own, r.j);
+}
+
+// From pass d on the row goes whole: every entry first through exactly the
+// passes before this one, and the zeros' signs into the row.
+void turnWhole(Substitution& s, RowWork& r, std::int32_t d) {
+    giveOwedDivisions(s, r);
+    writeFlippedSigns(r);
+    startWholeRow(s, r.j, r, d);
 }
 
 // Pass d when it subtracts (v != 0): row j / v - row d, then / w. Left of j
 // the zeros' signs; right of j only what can be read again: the entries up
 // to d - 1 (later divisors), column n and column j.
-void subtractPass(const Substitution& s, SignedRow& r, std::int32_t d, double v, double w) {
+void subtractPass(const Substitution& s, RowWork& r, std::int32_t d, double v, double w) {
     const std::int32_t n = s.matrix->unknownCount;
     double* row = r.row;
     if (s.negativeZeros[d] != 0) {
@@ -76,7 +74,7 @@ void subtractPass(const Substitution& s, SignedRow& r, std::int32_t d, double v,
 }
 
 // Pass d when it does not subtract (v == 0): the division by w alone.
-void dividePass(const Substitution& s, SignedRow& r, std::int32_t d, double w) {
+void dividePass(const Substitution& s, RowWork& r, std::int32_t d, double w) {
     const std::int32_t n = s.matrix->unknownCount;
     double* row = r.row;
     r.flip = r.flip != std::signbit(w);
@@ -89,39 +87,51 @@ void dividePass(const Substitution& s, SignedRow& r, std::int32_t d, double w) {
 
 }  // namespace
 
-void substituteRowWithSigns(Substitution& s, std::int32_t j) {
-    const std::int32_t n = s.matrix->unknownCount;
-    SignedRow r;
+bool startRowWithSigns(Substitution& s, std::int32_t j, RowWork& r) {
     r.j = j;
     r.row = s.matrix->rows[j];
+    r.whole = false;
     r.own = s.signs.rows[j];
     r.words = signWords(j);
-    if (!readRowSigns(r.row, r.own, j)) {
-        substituteWholeRow(s, j, n - 1);
-        return;
-    }
-    for (std::int32_t top = n - 1; top > j; top = r.stop) {
-        r.stop = top - passesPerSweep > j ? top - passesPerSweep : j;
-        for (std::int32_t d = top; d > r.stop; --d) {
-            const double v = r.row[d];
-            const double w = v != 0.0 ? r.row[j] / v : r.row[j];
-            if (goesWhole(s, d, v, w)) {
-                // Every entry through exactly the passes before this one.
-                giveOwedDivisions(s, r);
-                writeFlippedSigns(r);
-                substituteWholeRow(s, j, d);
-                return;
-            }
-            if (v != 0.0) {
-                subtractPass(s, r, d, v, w);
-            } else {
-                dividePass(s, r, d, w);
-            }
+    r.flip = false;
+    if (!readRowSigns(r.row, r.own, j)) return false;
+    startSweep(r, s.matrix->unknownCount - 1);
+    return true;
+}
+
+RowStep advanceRowWithSigns(Substitution& s, RowWork& r, std::int32_t& blockedOn) {
+    const std::int32_t n = s.matrix->unknownCount;
+    for (; r.pass > r.stop; --r.pass) {
+        const std::int32_t d = r.pass;
+        const double v = r.row[d];
+        const double w = v != 0.0 ? r.row[r.j] / v : r.row[r.j];
+        if (std::isnan(v) || dividesZerosIntoNaN(w)) {
+            turnWhole(s, r, d);
+            return RowStep::Paused;
         }
-        giveOwedDivisions(s, r);
+        if (v == 0.0) {
+            dividePass(s, r, d, w);
+            continue;
+        }
+        const RowState subtracted = rowState(s, d);
+        if (subtracted == Pending) {
+            blockedOn = d;
+            return RowStep::Blocked;
+        }
+        if (subtracted == FinalWhole) {
+            turnWhole(s, r, d);
+            return RowStep::Paused;
+        }
+        subtractPass(s, r, d, v, w);
+    }
+    giveOwedDivisions(s, r);
+    if (r.stop > r.j) {
+        startSweep(r, r.stop);
+        return RowStep::Paused;
     }
     writeFlippedSigns(r);
-    s.answers[j] = r.row[n];
-    s.negativeZeros[j] = anySignSet(r.own, r.words) ? 1 : 0;
-    setRowState(s, j, FinalWithSigns);
+    s.answers[r.j] = r.row[n];
+    s.negativeZeros[r.j] = anySignSet(r.own, r.words) ? 1 : 0;
+    setRowState(s, r.j, FinalWithSigns);
+    return RowStep::Finished;
 }

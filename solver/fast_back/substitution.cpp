@@ -41,7 +41,11 @@ void setRowState(Substitution& s, std::int32_t j, RowState state) {
     if (s.states != nullptr) announce(s.states[j], state);
 }
 
-RowState finalRowState(const Substitution& s, std::int32_t d) {
+RowState rowState(const Substitution& s, std::int32_t d) {
     if (s.states == nullptr) return FinalWhole;
-    return static_cast<RowState>(awaitChange(s.states[d], Pending));
+    return static_cast<RowState>(s.states[d].load(std::memory_order_acquire));
+}
+
+void waitForRow(const Substitution& s, std::int32_t d) {
+    if (s.states != nullptr) awaitChange(s.states[d], Pending);
 }

@@ -46,7 +46,9 @@ void closeSubstitution(Substitution& s);
 // Marks row j final, for the members that wait for it.
 void setRowState(Substitution& s, std::int32_t j, RowState state);
 
-// The state of row d once it is final: waits while another member works it.
-// Without states the rows are worked one after the other, so it is final,
-// and whole.
-RowState finalRowState(const Substitution& s, std::int32_t d);
+// The state of row d now. Without states the rows are worked one after the
+// other, so every row below the one being worked is final, and whole.
+RowState rowState(const Substitution& s, std::int32_t d);
+
+// Waits until row d is final.
+void waitForRow(const Substitution& s, std::int32_t d);

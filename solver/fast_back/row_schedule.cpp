@@ -1,0 +1,61 @@
+#include "solver/fast_back/row_schedule.h"
+
+#include "solver/block_sizes.h"
+#include "solver/fast_back/row_work.h"
+
+#include <atomic>
+
+namespace {
+
+// The rows a member holds, the most urgent (the lowest, highest index)
+// first: rows are taken from the bottom up, so a new one goes last.
+struct RowsInHand {
+    RowWork rows[rowsInHand];
+    std::int32_t blockedOn[rowsInHand];  // the row each waits for, or -1
+    std::int32_t count = 0;
+};
+
+void drop(RowsInHand& hand, std::int32_t k) {
+    for (std::int32_t i = k; i + 1 < hand.count; ++i) {
+        hand.rows[i] = hand.rows[i + 1];
+        hand.blockedOn[i] = hand.blockedOn[i + 1];
+    }
+    --hand.count;
+}
+
+// The most urgent row in hand that can go on, or -1.
+std::int32_t readyRow(const Substitution& s, const RowsInHand& hand) {
+    for (std::int32_t k = 0; k < hand.count; ++k) {
+        if (hand.blockedOn[k] < 0 || rowState(s, hand.blockedOn[k]) != Pending) return k;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void substituteRows(void* context, std::int32_t, std::int32_t) {
+    Substitution& s = *static_cast<Substitution*>(context);
+    RowsInHand hand;
+    bool rowsLeft = true;
+    for (;;) {
+        const std::int32_t k = readyRow(s, hand);
+        if (k >= 0) {
+            hand.blockedOn[k] = -1;
+            if (advanceRow(s, hand.rows[k], hand.blockedOn[k]) == RowStep::Finished) drop(hand, k);
+            continue;
+        }
+        if (rowsLeft && hand.count < rowsInHand) {
+            const std::int32_t j = s.nextRow.fetch_sub(1, std::memory_order_relaxed);
+            if (j >= 0) {
+                startRow(s, j, hand.rows[hand.count]);
+                hand.blockedOn[hand.count] = -1;
+                ++hand.count;
+                continue;
+            }
+            rowsLeft = false;
+        }
+        if (hand.count == 0) return;
+        // Every row in hand waits: for the row the most urgent one needs.
+        waitForRow(s, hand.blockedOn[0]);
+    }
+}
