@@ -21,6 +21,11 @@ constexpr std::int32_t panelBlockColumns = 16;
 // The columns right of a panel go by tiles of this many, so that the tile
 // of every pivot row stays in the cache while a block of rows passes it.
 constexpr std::int32_t tileColumns = 512;
+// The pivot rows' columns right of the panel are shared among the team in
+// pieces of this many (a tile is ready for the rows below when all of its
+// pieces are).
+constexpr std::int32_t pivotPieceColumns = 128;
+static_assert(tileColumns % pivotPieceColumns == 0, "a tile is whole pieces");
 // The smallest block of rows below a panel that a member takes at a time;
 // below the first panel, which has no panel before it, a larger one.
 constexpr std::int32_t rowsBelowBlock = 4;
@@ -28,9 +33,6 @@ constexpr std::int32_t firstPanelRowsBlock = 8;
 // Blocks of rows that may wait for the next panel's pivot rows before a
 // member waits itself.
 constexpr std::int32_t waitingBlocks = 32;
-// The pivot rows' columns right of a panel are shared among the team in
-// pieces of at least this many.
-constexpr std::int32_t columnsPerShare = 16;
 
 // Back substitution: passes of a row taken together, the entries below
 // their divisors getting all their divisions in one walk.

@@ -3,9 +3,16 @@
 #include "solver/block_sizes.h"
 #include "solver/fast_forward/panel_signs.h"
 #include "workers/row_blocks.h"
-#include "workers/shares.h"
+#include "workers/wait.h"
 
 #include <atomic>
+
+// One team task for the whole panel, with no wait between its stages but
+// where one needs another's results: the pivot rows' columns right of the
+// panel, in pieces taken by whichever member is free; the pivot rows' signs,
+// by the caller; then the rows below in blocks, each tile of a block as soon
+// as the pivot rows are final in that tile, and each block's signs as soon
+// as the pivot rows' signs are final.
 
 namespace {
 
@@ -13,18 +20,21 @@ namespace {
 struct PanelWork {
     ForwardPhase* phase = nullptr;
     const Panel* panel = nullptr;
+    std::int32_t tiles = 0;                   // tiles right of the panel
+    std::int32_t pieces = 0;                  // pieces of the pivot rows right of the panel
+    std::atomic<std::int32_t> nextPiece{0};
     std::int32_t dividedCount = 0;            // the panel's pivots whose rows were divided
     const std::uint64_t* allSteps = nullptr;  // the union of their pivot rows' bits
-    // A bit for each final pivot row that is free of tiny values right of
-    // the panel, checked once rather than by the kernels for every row below.
-    std::atomic<PanelBits> clearRows{~PanelBits{0}};
-    RowBlocks blocks;             // the rows below, for the members to take
-    Lookahead* ahead = nullptr;   // the next panel, when it is tried at once meanwhile
+    std::atomic<std::int32_t> signsFinal{0};  // 1 once the pivot rows' signs are
+    RowBlocks blocks;                         // the rows below, for the members to take
+    Lookahead* ahead = nullptr;               // the next panel, when it is tried at once meanwhile
 };
+
+std::int32_t tileStart(const Panel& panel, std::int32_t tile) { return panel.columnsEnd + tile * tileColumns; }
 
 // Gathers row j's steps for the panel's pivots [first, last): one for each
 // pivot whose column holds a non-zero q in the row. Bit s - first of
-// clearRows says that pivot row s is free of tiny values right of the panel.
+// clearRows says that pivot row s is free of tiny values in the span.
 std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first, std::int32_t last,
                          EliminationStep* steps, PanelBits clearRows) {
     const double* row = rows[j];
@@ -35,19 +45,17 @@ std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first
     return count;
 }
 
-// The pivot rows' columns right of the panel, in order of the pivots, each
-// one eliminated by the pivot rows above it and then divided by its pivot;
-// a share of the columns on each member (the columns do not depend on each
-// other), which also checks its share of each row for tiny values.
-void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
-    PanelWork& work = *static_cast<PanelWork*>(context);
+// One piece of the pivot rows' columns right of the panel, in order of the
+// pivots: each one eliminated by the pivot rows above it and then divided
+// by its pivot (the columns do not depend on each other); then checked for
+// tiny values, and its tile told.
+void finishPivotPiece(PanelWork& work, std::int32_t piece) {
     const Panel& panel = *work.panel;
     const std::int32_t n = work.phase->matrix->unknownCount;
     double** rows = work.phase->matrix->rows;
     const RowKernels& kernels = *work.phase->kernels;
-    std::int32_t first = 0;
-    std::int32_t last = 0;
-    shareOfRange(panel.columnsEnd, n + 1, member, members, first, last);
+    const std::int32_t first = panel.columnsEnd + piece * pivotPieceColumns;
+    const std::int32_t last = first + pivotPieceColumns < n + 1 ? first + pivotPieceColumns : n + 1;
     EliminationStep steps[panelWidth];
     PanelBits clearRows = 0;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
@@ -59,19 +67,43 @@ void finishPivotRows(void* context, std::int32_t member, std::int32_t members) {
         }
         if (clearOfTinyValues(rows[t], first, last)) clearRows |= PanelBits{1} << (t - panel.first);
     }
-    work.clearRows.fetch_and(clearRows, std::memory_order_relaxed);
+    PanelTile& tile = work.phase->tiles[(first - panel.columnsEnd) / tileColumns];
+    tile.clearRows.fetch_and(clearRows, std::memory_order_relaxed);
+    const std::int32_t left = tile.piecesLeft.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) announce(tile.piecesLeft, 0);
+}
+
+// The pivot rows' signs, and the union of the divided ones' bits for the
+// rows every step eliminates (all of them, in a dense system).
+void finishPivotSigns(PanelWork& work) {
+    const Panel& panel = *work.panel;
+    ZeroSigns& signs = work.phase->signs;
+    double** rows = work.phase->matrix->rows;
+    for (std::int32_t t = panel.first; t < panel.end; ++t) updateSigns(signs, rows, panel, t, t, nullptr);
+    for (std::int32_t s = panel.first; s < panel.end; ++s) work.dividedCount += panel.divided[s - panel.first] ? 1 : 0;
+    work.allSteps = unionOfPivotSigns(signs, panel);
+    announce(work.signsFinal, 1);
+}
+
+// The tile's clear bits once the pivot rows are final in it.
+PanelBits awaitTile(PanelTile& tile) {
+    std::int32_t left = tile.piecesLeft.load(std::memory_order_acquire);
+    while (left != 0) left = awaitChange(tile.piecesLeft, left);
+    return tile.clearRows.load(std::memory_order_relaxed);
 }
 
 // Rows [first, last) below the panel through its steps right of it. The
 // columns go by tiles, so that the tile of every pivot row stays in the
 // cache while the block's rows pass it.
-void eliminateRightOfPanel(const PanelWork& work, std::int32_t first, std::int32_t last, PanelBits clearRows) {
+void eliminateRightOfPanel(PanelWork& work, std::int32_t first, std::int32_t last) {
     const Panel& panel = *work.panel;
     const std::int32_t n = work.phase->matrix->unknownCount;
     double** rows = work.phase->matrix->rows;
     const RowKernels& kernels = *work.phase->kernels;
     EliminationStep steps[panelWidth];
-    for (std::int32_t tile = panel.columnsEnd; tile < n + 1; tile += tileColumns) {
+    for (std::int32_t t = 0; t < work.tiles; ++t) {
+        const PanelBits clearRows = awaitTile(work.phase->tiles[t]);
+        const std::int32_t tile = tileStart(panel, t);
         const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
         for (std::int32_t j = first; j < last; ++j) {
             const std::int32_t count = gatherSteps(rows, j, panel.first, panel.end, steps, clearRows);
@@ -80,8 +112,11 @@ void eliminateRightOfPanel(const PanelWork& work, std::int32_t first, std::int32
     }
 }
 
-// The signs of the zeros of rows [first, last) left of the panel's pivots.
-void updateSignsBelow(const PanelWork& work, std::int32_t first, std::int32_t last) {
+// The signs of the zeros of rows [first, last) left of the panel's pivots,
+// once the pivot rows' are final.
+void updateSignsBelow(PanelWork& work, std::int32_t first, std::int32_t last) {
+    std::int32_t final = work.signsFinal.load(std::memory_order_acquire);
+    while (final == 0) final = awaitChange(work.signsFinal, 0);
     const Panel& panel = *work.panel;
     double** rows = work.phase->matrix->rows;
     for (std::int32_t j = first; j < last; ++j) {
@@ -91,17 +126,17 @@ void updateSignsBelow(const PanelWork& work, std::int32_t first, std::int32_t la
     }
 }
 
-// Rows [panel.end, n): blocks of rows taken by whichever member is free,
-// each block right of the panel, then its signs, then on into the next
-// panel when there is a lookahead.
-void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
+void finishPanelTask(void* context, std::int32_t member, std::int32_t) {
     PanelWork& work = *static_cast<PanelWork*>(context);
-    const PanelBits clearRows = work.clearRows.load(std::memory_order_relaxed);
+    if (member == 0) finishPivotSigns(work);
+    for (std::int32_t piece; (piece = work.nextPiece.fetch_add(1, std::memory_order_relaxed)) < work.pieces;) {
+        finishPivotPiece(work, piece);
+    }
     RowsAhead rowsAhead;
     std::int32_t first = 0;
     std::int32_t last = 0;
     while (takeBlock(work.blocks, first, last)) {
-        eliminateRightOfPanel(work, first, last, clearRows);
+        eliminateRightOfPanel(work, first, last);
         updateSignsBelow(work, first, last);
         if (work.ahead != nullptr) passRowsAhead(*work.ahead, first, last, rowsAhead);
     }
@@ -112,21 +147,19 @@ void finishRowsBelow(void* context, std::int32_t, std::int32_t) {
 
 void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
     const std::int32_t n = phase.matrix->unknownCount;
-    double** rows = phase.matrix->rows;
     PanelWork work;
     work.phase = &phase;
     work.panel = &panel;
     work.ahead = ahead;
-
-    // The pivot rows first, in order: each one is eliminated by the pivot
-    // rows above it, which are then final.
-    runTeam(phase.team, finishPivotRows, &work, (n + 1 - panel.columnsEnd) / columnsPerShare);
-    for (std::int32_t t = panel.first; t < panel.end; ++t) updateSigns(phase.signs, rows, panel, t, t, nullptr);
-
-    // The union of the pivot rows' bits, for the rows every step eliminates
-    // (all of them, in a dense system).
-    for (std::int32_t s = panel.first; s < panel.end; ++s) work.dividedCount += panel.divided[s - panel.first] ? 1 : 0;
-    work.allSteps = unionOfPivotSigns(phase.signs, panel);
+    const std::int32_t columns = n + 1 - panel.columnsEnd;
+    work.tiles = (columns + tileColumns - 1) / tileColumns;
+    work.pieces = (columns + pivotPieceColumns - 1) / pivotPieceColumns;
+    for (std::int32_t t = 0; t < work.tiles; ++t) {
+        const std::int32_t tileColumnsHere = t + 1 < work.tiles ? tileColumns : columns - t * tileColumns;
+        phase.tiles[t].piecesLeft.store((tileColumnsHere + pivotPieceColumns - 1) / pivotPieceColumns,
+                                        std::memory_order_relaxed);
+        phase.tiles[t].clearRows.store(~PanelBits{0}, std::memory_order_relaxed);
+    }
     startBlocks(work.blocks, panel.end, n, phase.team.members, rowsBelowBlock);
-    runTeam(phase.team, finishRowsBelow, &work, n - panel.end);
+    runTeam(phase.team, finishPanelTask, &work, n - panel.end);
 }

@@ -7,7 +7,15 @@
 #include "solver/zero_signs.h"
 #include "workers/worker_team.h"
 
+#include <atomic>
 #include <cstdint>
+
+// A tile of the columns right of a panel: whether the pivot rows are
+// final in it, and which of them are free of tiny values there.
+struct PanelTile {
+    std::atomic<std::int32_t> piecesLeft{0};  // pieces of the pivot rows not yet final
+    std::atomic<PanelBits> clearRows{0};      // a bit for each pivot row clear of tiny values
+};
 
 // The workspace of one fast forward elimination: what every step of it
 // works with, obtained once when the phase opens and released once when it
@@ -17,6 +25,8 @@ struct ForwardPhase {
     const RowKernels* kernels = nullptr;
     ZeroSigns signs;      // the signs of the zeros left of the diagonal
     WorkerTeam team;
+    PanelTile* tiles = nullptr;  // one for each tile of the columns
+    std::int32_t tileCount = 0;
     // The next panel tried at once, with room to keep every row's panel
     // columns meanwhile (ahead.saved; without it every panel goes pivot by
     // pivot).
@@ -24,9 +34,10 @@ struct ForwardPhase {
 };
 
 // Opens the phase on the matrix: the bits of the zeros' signs (a column's
-// bits are not read before its pivot sets them), the team (its threads
-// start when a task first needs them) and the room for the panel columns.
-// False, holding nothing, when there is no memory for the bits.
+// bits are not read before its pivot sets them), the tiles, the team (its
+// threads start when a task first needs them) and the room for the panel
+// columns. False, holding nothing, when there is no memory for the bits or
+// the tiles.
 bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKernels& kernels,
                       const SolveSettings& settings);
 
