@@ -188,7 +188,7 @@ template <std::int32_t N>
                                                                            const EliminationStep* steps,
                                                                            const Divisor* divisors,
                                                                            std::int32_t stepCount,
-                                                                           const Divisor* after) {
+                                                                           const Divisor* after, bool pivotsClear) {
     __m256d x[N];
 #pragma GCC unroll 16
     for (std::int32_t v = 0; v < N; ++v) x[v] = _mm256_loadu_pd(row + k + v * lanes);
@@ -200,8 +200,13 @@ template <std::int32_t N>
         _mm_prefetch(reinterpret_cast<const char*>(row + k + N * lanes + line), _MM_HINT_T0);
     }
     if (!clear<N>(x)) return false;
-    for (std::int32_t s = 0; s < stepCount; ++s) {
-        if (!steps[s].pivotRowClear && !clearAt<N>(steps[s].pivotRow + k)) return false;
+    // Where every pivot row is known to be clear (the usual case), the loop
+    // over the steps is left out altogether: it costs more than a tenth of
+    // the chunk's time otherwise.
+    if (!pivotsClear) {
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            if (!steps[s].pivotRowClear && !clearAt<N>(steps[s].pivotRow + k)) return false;
+        }
     }
     for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {
         if (group != 0 && !clear<N>(x)) return false;
@@ -284,10 +289,11 @@ struct EliminationChunks {
     std::int32_t stepCount;
     const Divisor* after;  // the division after the steps, or nullptr
     double divisor;        // its value
+    bool pivotsClear;      // every step's pivot row is clear of tiny values in the span
 
     template <std::int32_t N>
     [[gnu::always_inline, gnu::target("avx2,fma")]] inline bool fast(std::int32_t at) const {
-        return eliminateChunk<N>(row, at, steps, divisors, stepCount, after);
+        return eliminateChunk<N>(row, at, steps, divisors, stepCount, after, pivotsClear);
     }
     [[gnu::target("avx2,fma")]] void slow(std::int32_t from, std::int32_t to) const {
         rowkernels::eliminateLoop<Double4>(row, from, to, steps, stepCount, after != nullptr, divisor);
@@ -302,8 +308,10 @@ struct EliminationChunks {
     Divisor divisors[stepsPerSegment];
     Divisor afterSteps;
     bool fast = true;
+    bool pivotsClear = true;
     for (std::int32_t s = 0; s < stepCount; ++s) {
         fast = fast && fits(steps[s].divisor);
+        pivotsClear = pivotsClear && steps[s].pivotRowClear;
         if (fast) divisors[s] = prepare(steps[s].divisor);
     }
     if (divideAfter) {
@@ -314,7 +322,8 @@ struct EliminationChunks {
         rowkernels::eliminateLoop<Double4>(row, first, last, steps, stepCount, divideAfter, divisor);
         return;
     }
-    const EliminationChunks chunks{row, steps, divisors, stepCount, divideAfter ? &afterSteps : nullptr, divisor};
+    const EliminationChunks chunks{row, steps, divisors, stepCount, divideAfter ? &afterSteps : nullptr, divisor,
+                                   pivotsClear};
     walkInChunks<chainVectors, Walk::Upward>(chunks, first, last);
 }
 
