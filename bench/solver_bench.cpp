@@ -253,6 +253,8 @@ void peakBenchmark(benchmark::State& state) {
 }
 
 const std::int32_t sizes[] = {100, 500, 1000, 2000, 4000};
+// On all cores only (one core would take minutes), beside OpenBLAS on all cores.
+const std::int32_t largeSizes[] = {8000};
 const std::int32_t literalSizes[] = {100, 500, 1000, 2000};  // O(n^3) with a large constant
 
 void add(const std::string& name, Phase phase, Form form, SystemKind kind, const std::int32_t* first,
@@ -273,10 +275,13 @@ void registerAll() {
         add(p + "/FastOneCore", phase, Form::FastOneCore, SystemKind::Random, all, allEnd);
         add(p + "/FastRunnerUpOneCore", phase, Form::FastRunnerUpOneCore, SystemKind::Random, all, allEnd);
         add(p + "/Fast", phase, Form::Fast, SystemKind::Random, all, allEnd);
+        add(p + "/Fast", phase, Form::Fast, SystemKind::Random, std::begin(largeSizes), std::end(largeSizes));
     }
     add("Solve/Literal", Phase::Solve, Form::Literal, SystemKind::Random, std::begin(literalSizes), std::end(literalSizes));
     add("Solve/OpenBlasOneThread", Phase::Solve, Form::OpenBlasOneThread, SystemKind::Random, all, allEnd);
     add("Solve/OpenBlasAllCores", Phase::Solve, Form::OpenBlasAllCores, SystemKind::Random, all, allEnd);
+    add("Solve/OpenBlasAllCores", Phase::Solve, Form::OpenBlasAllCores, SystemKind::Random, std::begin(largeSizes),
+        std::end(largeSizes));
     add("Solve/ReferenceLapack", Phase::Solve, Form::ReferenceLapack, SystemKind::Random, std::begin(literalSizes),
         std::end(literalSizes));
     // Systems whose rows need rotating: the literal form is O(n^4) on them.
@@ -308,7 +313,9 @@ void printRatios() {
                 "processor of this process. of floor: the fused-operation floor over the time (all cores: over the cores).\n");
     std::printf("%6s %10s %10s %8s %10s %10s %9s %9s %9s %9s %10s\n", "n", "fast 1c", "fast all", "all/1c",
                 "1c/OBLAS1", "all/OBLASn", "floor 1c", "floor all", "next/best", "lit/fast", "refL/fast");
-    for (const std::int32_t n : sizes) {
+    std::vector<std::int32_t> every(std::begin(sizes), std::end(sizes));
+    every.insert(every.end(), std::begin(largeSizes), std::end(largeSizes));
+    for (const std::int32_t n : every) {
         const double one = get(Phase::Solve, Form::FastOneCore, n);
         const double every = get(Phase::Solve, Form::Fast, n);
         if (one == 0 && every == 0) continue;
@@ -329,6 +336,18 @@ void printRatios() {
                     ratio(get(Phase::Back, Form::FastRunnerUpOneCore, n), get(Phase::Back, Form::FastOneCore, n)),
                     ratio(floorSeconds(Phase::Forward, n), get(Phase::Forward, Form::FastOneCore, n)),
                     ratio(floorSeconds(Phase::Back, n), get(Phase::Back, Form::FastOneCore, n)));
+    }
+    std::printf("\nBy phase, all cores (%d processors) against one: how many times faster, and the share of the floor on all "
+                "cores.\n",
+                workers + 1);
+    std::printf("%6s %14s %14s %14s %14s\n", "n", "forward 1c/all", "back 1c/all", "forward floor", "back floor");
+    for (const std::int32_t n : every) {
+        if (get(Phase::Forward, Form::Fast, n) == 0 && get(Phase::Back, Form::Fast, n) == 0) continue;
+        std::printf("%6d %14.2f %14.2f %14.2f %14.2f\n", n,
+                    ratio(get(Phase::Forward, Form::FastOneCore, n), get(Phase::Forward, Form::Fast, n)),
+                    ratio(get(Phase::Back, Form::FastOneCore, n), get(Phase::Back, Form::Fast, n)),
+                    ratio(floorSeconds(Phase::Forward, n) / (workers + 1), get(Phase::Forward, Form::Fast, n)),
+                    ratio(floorSeconds(Phase::Back, n) / (workers + 1), get(Phase::Back, Form::Fast, n)));
     }
     const double random2000 = get(Phase::Solve, Form::FastOneCore, 2000);
     std::printf("n = 2000, fast on one core, time of a rotating system over a random one: anti-diagonal %.3f, permuted "
