@@ -29,6 +29,9 @@ static_assert(tileColumns % pivotPieceColumns == 0, "a tile is whole pieces");
 // The smallest block of rows below a panel that a member takes at a time;
 // below the first panel, which has no panel before it, a larger one.
 constexpr std::int32_t rowsBelowBlock = 4;
+// A member works a block of rows below a panel in pieces of at most this
+// many rows, whose steps it works out once for all the tiles.
+constexpr std::int32_t rowsWithSteps = 32;
 constexpr std::int32_t firstPanelRowsBlock = 8;
 // Blocks of rows that may wait for the next panel's pivot rows before a
 // member waits itself.

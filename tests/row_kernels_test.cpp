@@ -210,6 +210,18 @@ struct Call {
     return ::testing::AssertionSuccess();
 }
 
+// The call as it is, and again with every step carrying its reciprocal, as
+// callers that work it out once for many calls pass it.
+::testing::AssertionResult sameAsReferenceWithAndWithoutReciprocals(const RowKernels& kernels, const Call& call) {
+    ::testing::AssertionResult plain = sameAsReference(kernels, call);
+    if (!plain || call.steps.empty()) return plain;
+    Call prepared = call;
+    for (EliminationStep& step : prepared.steps) step.reciprocal = reciprocalOf(step.divisor);
+    ::testing::AssertionResult withReciprocals = sameAsReference(kernels, prepared);
+    if (!withReciprocals) withReciprocals << "\n  (with the steps' reciprocals worked out by the caller)";
+    return withReciprocals;
+}
+
 class RowKernelsTest : public ::testing::TestWithParam<const KernelSet*> {
 protected:
     void SetUp() override {
@@ -217,7 +229,7 @@ protected:
     }
     // The call with this test's kernel set against the reference.
     static ::testing::AssertionResult sameAsReference(const Call& call) {
-        return ::sameAsReference(GetParam()->kernels, call);
+        return sameAsReferenceWithAndWithoutReciprocals(GetParam()->kernels, call);
     }
 };
 

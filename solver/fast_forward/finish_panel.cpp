@@ -32,15 +32,18 @@ struct PanelWork {
 
 std::int32_t tileStart(const Panel& panel, std::int32_t tile) { return panel.columnsEnd + tile * tileColumns; }
 
-// Gathers row j's steps for the panel's pivots [first, last): one for each
-// pivot whose column holds a non-zero q in the row. Bit s - first of
-// clearRows says that pivot row s is free of tiny values in the span.
+// Gathers row j's steps for the panel's pivots [first, last), reciprocals
+// worked out: one for each pivot whose column holds a non-zero q in the
+// row, its pivot (from first) into pivots when given.
 std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first, std::int32_t last,
-                         EliminationStep* steps, PanelBits clearRows) {
+                         EliminationStep* steps, std::uint8_t* pivots) {
     const double* row = rows[j];
     std::int32_t count = 0;
     for (std::int32_t s = first; s < last; ++s) {
-        if (row[s] != 0.0) steps[count++] = EliminationStep{row[s], rows[s], ((clearRows >> (s - first)) & 1u) != 0};
+        const double q = row[s];
+        if (q == 0.0) continue;
+        if (pivots != nullptr) pivots[count] = static_cast<std::uint8_t>(s - first);
+        steps[count++] = EliminationStep{q, rows[s], false, reciprocalOf(q)};
     }
     return count;
 }
@@ -56,10 +59,11 @@ void finishPivotPiece(PanelWork& work, std::int32_t piece) {
     const RowKernels& kernels = *work.phase->kernels;
     const std::int32_t first = panel.columnsEnd + piece * pivotPieceColumns;
     const std::int32_t last = first + pivotPieceColumns < n + 1 ? first + pivotPieceColumns : n + 1;
-    EliminationStep steps[panelWidth];
     PanelBits clearRows = 0;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
-        const std::int32_t count = gatherSteps(rows, t, panel.first, t, steps, 0);
+        const std::int32_t slot = t - panel.first;
+        const EliminationStep* steps = work.phase->pivotSteps + slot * panelWidth;
+        const std::int32_t count = work.phase->pivotStepCounts[slot];
         if (panel.divided[t - panel.first]) {
             kernels.eliminateThenDivide(rows[t], first, last, steps, count, panel.pivot[t - panel.first]);
         } else if (count > 0) {
@@ -92,22 +96,32 @@ PanelBits awaitTile(PanelTile& tile) {
     return tile.clearRows.load(std::memory_order_relaxed);
 }
 
-// Rows [first, last) below the panel through its steps right of it. The
-// columns go by tiles, so that the tile of every pivot row stays in the
-// cache while the block's rows pass it.
-void eliminateRightOfPanel(PanelWork& work, std::int32_t first, std::int32_t last) {
+// Rows [first, last) below the panel, at most rowsWithSteps of them,
+// through its steps right of it: each row's steps worked out once into the
+// member's own, then the columns by tiles, so that the tile of every pivot
+// row stays in the cache while the rows pass it.
+void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t first, std::int32_t last) {
     const Panel& panel = *work.panel;
     const std::int32_t n = work.phase->matrix->unknownCount;
     double** rows = work.phase->matrix->rows;
     const RowKernels& kernels = *work.phase->kernels;
-    EliminationStep steps[panelWidth];
+    for (std::int32_t j = first; j < last; ++j) {
+        const std::int32_t r = j - first;
+        mine.counts[r] = gatherSteps(rows, j, panel.first, panel.end, mine.steps + r * panelWidth,
+                                     mine.pivots + r * panelWidth);
+    }
     for (std::int32_t t = 0; t < work.tiles; ++t) {
         const PanelBits clearRows = awaitTile(work.phase->tiles[t]);
         const std::int32_t tile = tileStart(panel, t);
         const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
         for (std::int32_t j = first; j < last; ++j) {
-            const std::int32_t count = gatherSteps(rows, j, panel.first, panel.end, steps, clearRows);
-            if (count > 0) kernels.eliminate(rows[j], tile, tileEnd, steps, count);
+            const std::int32_t r = j - first;
+            const std::int32_t count = mine.counts[r];
+            if (count == 0) continue;
+            EliminationStep* steps = mine.steps + r * panelWidth;
+            const std::uint8_t* pivots = mine.pivots + r * panelWidth;
+            for (std::int32_t i = 0; i < count; ++i) steps[i].pivotRowClear = ((clearRows >> pivots[i]) & 1u) != 0;
+            kernels.eliminate(rows[j], tile, tileEnd, steps, count);
         }
     }
 }
@@ -128,6 +142,7 @@ void updateSignsBelow(PanelWork& work, std::int32_t first, std::int32_t last) {
 
 void finishPanelTask(void* context, std::int32_t member, std::int32_t) {
     PanelWork& work = *static_cast<PanelWork*>(context);
+    MemberSteps& mine = work.phase->memberSteps[member];
     if (member == 0) finishPivotSigns(work);
     for (std::int32_t piece; (piece = work.nextPiece.fetch_add(1, std::memory_order_relaxed)) < work.pieces;) {
         finishPivotPiece(work, piece);
@@ -136,7 +151,9 @@ void finishPanelTask(void* context, std::int32_t member, std::int32_t) {
     std::int32_t first = 0;
     std::int32_t last = 0;
     while (takeBlock(work.blocks, first, last)) {
-        eliminateRightOfPanel(work, first, last);
+        for (std::int32_t piece = first; piece < last; piece += rowsWithSteps) {
+            eliminateRightOfPanel(work, mine, piece, piece + rowsWithSteps < last ? piece + rowsWithSteps : last);
+        }
         updateSignsBelow(work, first, last);
         if (work.ahead != nullptr) passRowsAhead(*work.ahead, first, last, rowsAhead);
     }
@@ -159,6 +176,12 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
         phase.tiles[t].piecesLeft.store((tileColumnsHere + pivotPieceColumns - 1) / pivotPieceColumns,
                                         std::memory_order_relaxed);
         phase.tiles[t].clearRows.store(~PanelBits{0}, std::memory_order_relaxed);
+    }
+    // The pivot rows' own steps, the same for every piece.
+    double** rows = phase.matrix->rows;
+    for (std::int32_t t = panel.first; t < panel.end; ++t) {
+        const std::int32_t slot = t - panel.first;
+        phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, phase.pivotSteps + slot * panelWidth, nullptr);
     }
     startBlocks(work.blocks, panel.end, n, phase.team.members, rowsBelowBlock);
     runTeam(phase.team, finishPanelTask, &work, n - panel.end);

@@ -17,6 +17,15 @@ struct PanelTile {
     std::atomic<PanelBits> clearRows{0};      // a bit for each pivot row clear of tiny values
 };
 
+// A member's steps for the rows of a block it works right of a panel, each
+// row's worked out once for every tile: the steps of row r of the piece at
+// steps + r * panelWidth, with the pivot of each.
+struct MemberSteps {
+    EliminationStep steps[rowsWithSteps * panelWidth];
+    std::uint8_t pivots[rowsWithSteps * panelWidth];  // from the panel's first
+    std::int32_t counts[rowsWithSteps];
+};
+
 // The workspace of one fast forward elimination: what every step of it
 // works with, obtained once when the phase opens and released once when it
 // closes, whichever way the phase ends.
@@ -27,6 +36,13 @@ struct ForwardPhase {
     WorkerTeam team;
     PanelTile* tiles = nullptr;  // one for each tile of the columns
     std::int32_t tileCount = 0;
+    // The pivot rows' steps within the panel being finished, worked out once
+    // for all the pieces: pivot row first + i has pivotStepCounts[i] steps
+    // at pivotSteps + i * panelWidth.
+    EliminationStep* pivotSteps = nullptr;
+    std::int32_t pivotStepCounts[panelWidth] = {};
+    MemberSteps* memberSteps = nullptr;  // one for each member the team may have
+    std::int32_t memberCount = 0;
     // The next panel tried at once, with room to keep every row's panel
     // columns meanwhile (ahead.saved; without it every panel goes pivot by
     // pivot).
@@ -36,8 +52,8 @@ struct ForwardPhase {
 // Opens the phase on the matrix: the bits of the zeros' signs (a column's
 // bits are not read before its pivot sets them), the tiles, the team (its
 // threads start when a task first needs them) and the room for the panel
-// columns. False, holding nothing, when there is no memory for the bits or
-// the tiles.
+// columns. False, holding nothing, when there is no memory for the bits,
+// the tiles or the steps.
 bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKernels& kernels,
                       const SolveSettings& settings);
 

@@ -8,6 +8,8 @@
 // a set only chooses how many entries go at once and which instructions
 // make each operation's bits.
 
+#include <cmath>
+
 // One elimination step: x = x / divisor - pivotRow[k], two roundings.
 struct EliminationStep {
     double divisor;
@@ -17,7 +19,14 @@ struct EliminationStep {
     // it spares a kernel that divides without the divider checking the row.
     // False is always right.
     bool pivotRowClear = false;
+    // RN(1 / |divisor|) when the caller has worked it out once for many
+    // calls with the same step (reciprocalOf), 0 when not: a kernel that
+    // divides without the divider then needs no division of its own for it.
+    double reciprocal = 0.0;
 };
+
+// The reciprocal a step may carry, exactly as a kernel would work it out.
+inline double reciprocalOf(double divisor) { return 1.0 / std::fabs(divisor); }
 
 // Below this magnitude (2^-300) a non-zero value sends the kernels that
 // divide without the divider to true division.

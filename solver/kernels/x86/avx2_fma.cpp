@@ -121,9 +121,10 @@ bool fits(double divisor) {
     return magnitude >= smallestDivisor && magnitude <= largestDivisor;  // false for NaN
 }
 
-[[gnu::target("avx2,fma")]] Divisor prepare(double divisor) {
+// reciprocal is RN(1 / |divisor|), or 0 to have it worked out here.
+[[gnu::target("avx2,fma")]] Divisor prepare(double divisor, double reciprocal = 0.0) {
     const double magnitude = std::fabs(divisor);
-    return Divisor{_mm256_set1_pd(magnitude), _mm256_set1_pd(1.0 / magnitude),
+    return Divisor{_mm256_set1_pd(magnitude), _mm256_set1_pd(reciprocal != 0.0 ? reciprocal : reciprocalOf(divisor)),
                    _mm256_set1_pd(std::signbit(divisor) ? -0.0 : 0.0)};
 }
 
@@ -312,7 +313,7 @@ struct EliminationChunks {
     for (std::int32_t s = 0; s < stepCount; ++s) {
         fast = fast && fits(steps[s].divisor);
         pivotsClear = pivotsClear && steps[s].pivotRowClear;
-        if (fast) divisors[s] = prepare(steps[s].divisor);
+        if (fast) divisors[s] = prepare(steps[s].divisor, steps[s].reciprocal);
     }
     if (divideAfter) {
         fast = fast && fits(divisor);
