@@ -111,7 +111,10 @@ bool tryFirstPanel(Lookahead& ahead, std::int32_t n, WorkerTeam& team) {
     ahead.pivots.store(Lookahead::Ready, std::memory_order_relaxed);
     FirstPanelWork work;
     work.ahead = &ahead;
-    startBlocks(work.blocks, ahead.panel.columnsEnd, n, team.members, firstPanelRowsBlock);
+    // The team's threads start with this, its first task: the blocks are cut
+    // for the members it is to have, not the one it has so far.
+    const std::int32_t members = std::max(team.members, team.wanted);
+    startBlocks(work.blocks, ahead.panel.columnsEnd, n, members, firstPanelRowsBlock);
     runTeam(team, eliminateRowsBelowFirstPanel, &work, n - ahead.panel.columnsEnd);
     return true;
 }
