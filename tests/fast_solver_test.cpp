@@ -550,6 +550,20 @@ TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
     EXPECT_GT(wholeRows, 20);
 }
 
+// Long enough rows that the columns right of the first panels span
+// several tiles and many pieces of the pivot rows, which members finish in
+// any order: dense, and with extremes among them.
+TEST_P(FastSolver, MatchesTheLiteralFormWhenTheColumnsSpanSeveralTiles) {
+    constexpr std::int32_t n = 700;
+    static_assert(n - panelWidth > tileColumns, "the columns right of the first panel span two tiles");
+    Random random(41);
+    Coverage coverage;
+    for (const std::int32_t style : {0, 2}) {
+        const System system = drawSystem(random, n, style, 0);
+        ASSERT_NO_FATAL_FAILURE(compareOn(system, "n = 700, style " + std::to_string(style), settings(), coverage));
+    }
+}
+
 TEST_P(FastSolver, RotatesTheRowTableInsteadOfCopyingRows) {
     // Anti-diagonal: at each pivot the row it needs is the last one.
     const std::int32_t n = 6;
