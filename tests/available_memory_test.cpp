@@ -17,12 +17,7 @@
 
 #ifndef _WIN32
 #include "console/posix/memory_files.h"
-
-#include <cstdlib>
-#include <fstream>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/fixture_root.h"
 #endif
 
 namespace {
@@ -71,32 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
-
-// A directory standing for the root of the file system, holding only the
-// files a case gives.
-struct FixtureRoot {
-    std::string path;
-
-    explicit FixtureRoot(const std::vector<std::pair<std::string, std::string>>& files) {
-        char name[] = "/tmp/nalvex-root-XXXXXX";
-        EXPECT_NE(mkdtemp(name), nullptr);
-        path = name;
-        for (const auto& [file, content] : files) {
-            for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-                mkdir((path + "/" + file.substr(0, slash)).c_str(), 0755);
-            }
-            std::ofstream(path + "/" + file) << content;
-        }
-    }
-
-    ~FixtureRoot() {
-        nftw(
-            path.c_str(), [](const char* file, const struct stat*, int, FTW*) { return remove(file); }, 16,
-            FTW_DEPTH | FTW_PHYS);
-    }
-};
-
-using Files = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 const std::string meminfo = "MemTotal:       24680644 kB\nMemFree:        20000000 kB\nMemAvailable:    2000000 kB\n"

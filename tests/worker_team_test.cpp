@@ -1,17 +1,18 @@
 #include "workers/worker_team.h"
 
-#include "workers/processors.h"
+#include "tests/watchdog.h"
 #include "workers/row_blocks.h"
 #include "workers/shares.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,38 @@ TEST(WorkerTeam, SmallTasksStayWithTheCaller) {
     stopTeam(team);
 }
 
+// Each member counts its calls; the last member takes far longer than the
+// others.
+struct Calls {
+    std::atomic<int> perMember[8] = {};
+    std::atomic<int> membersSeen{0};
+};
+
+void countWithOneSlowMember(void* context, std::int32_t member, std::int32_t members) {
+    auto& calls = *static_cast<Calls*>(context);
+    if (member == members - 1) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    calls.perMember[member].fetch_add(1);
+    calls.membersSeen.store(members);
+}
+
+// Tasks far apart in time, and a member far slower than the rest: the
+// threads are asleep when each task comes, and the caller is asleep when the
+// slow member finishes. Each is woken, no member misses a task, and runTeam
+// returns only once all have finished.
+TEST(WorkerTeam, MembersAsleepAreWokenForEveryTask) {
+    const Watchdog watchdog("sleeping members", std::chrono::seconds(60));
+    WorkerTeam team;
+    startTeam(team, 4);
+    Calls calls;
+    for (int task = 1; task <= 30; ++task) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        runTeam(team, countWithOneSlowMember, &calls, 1000);
+        for (std::int32_t m = 0; m < team.members; ++m) ASSERT_EQ(calls.perMember[m].load(), task) << "member " << m;
+    }
+    EXPECT_EQ(calls.membersSeen.load(), team.members);
+    stopTeam(team);
+}
+
 // (Not under AddressSanitizer, whose own reservations an address-space limit
 // breaks, nor under an emulator.)
 #if !defined(_WIN32) && !defined(NALVEX_EMULATED) && !defined(__SANITIZE_ADDRESS__)
@@ -165,14 +198,5 @@ TEST(WorkerTeam, WithoutRoomForThreadsTheCallerDoesTheWorkAlone) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
-
-TEST(WorkerTeam, AvailableProcessorsFollowTheAffinity) {
-#ifdef __linux__
-    cpu_set_t set;
-    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-    EXPECT_EQ(availableProcessors(), CPU_COUNT(&set));
-#endif
-    EXPECT_GE(availableProcessors(), 1);
-}
 
 }  // namespace

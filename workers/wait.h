@@ -6,27 +6,23 @@
 // How one member waits for another: every wait of a team's members goes
 // through here, so how a member waits is decided in one place.
 
-// One round of waiting: a pause, and every 64th round the processor given
-// away, in case the member waited for has none (a machine busy with other
-// work).
-void relax(int round);
-
-// Spins until done() is true or `rounds` rounds have passed; returns whether
-// it is true. For a wait that has a slower way to go on waiting after it.
-template <typename Done>
-bool spinUntil(Done&& done, int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-        if (done()) return true;
-        relax(round);
-    }
-    return done();
-}
-
 // Waits until word no longer holds `from` and returns what it holds then,
 // read with acquire ordering: what the member that changed it wrote before
-// its release store is seen after this returns.
+// its announce is seen after this returns.
+//
+// It first spins, reading the word between pauses, for up to
+// spinMicroseconds: most waits of a phase (a task handed out per panel and
+// per pivot, a row awaited by the next) end sooner than a sleep and a wake
+// would take. Then it sleeps until an announce on the word wakes it, so a
+// member that waits long (a machine busy with other work, a CPU quota spent)
+// leaves the processor to others.
 std::int32_t awaitChange(const std::atomic<std::int32_t>& word, std::int32_t from);
 
-// Stores value into word with release ordering, for the members waiting in
-// awaitChange.
+// How long awaitChange spins before it sleeps.
+constexpr int spinMicroseconds = 50;
+
+// Stores value into word with release ordering and wakes every member asleep
+// in awaitChange on it. Every change of a word that a member may be waiting
+// on must be made here: a plain store wakes nobody. When nobody sleeps on
+// the word it costs a store and a read, no call into the system.
 void announce(std::atomic<std::int32_t>& word, std::int32_t value);

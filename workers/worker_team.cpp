@@ -22,11 +22,6 @@ constexpr std::int32_t largestTeam = 64;
 // Each thread runs row loops only; a small stack keeps a team cheap in
 // address space.
 constexpr std::size_t stackBytes = std::size_t{256} << 10;
-// A member waits for the next task by spinning this many rounds first:
-// a phase hands out a task per pivot, far more often than a thread can be
-// put to sleep and woken. Every few rounds it gives its processor away, in
-// case a member it waits for has none (a machine busy with other work).
-constexpr int spinRounds = 20000;
 
 }  // namespace
 
@@ -49,12 +44,13 @@ struct WorkerTeamState {
     std::int32_t members = 1;
     TeamTask task = nullptr;
     void* context = nullptr;
-    std::atomic<std::uint32_t> generation{0};
+    // The number of the task handed out last, announced by the caller;
+    // and the number of the task the threads have all finished, announced
+    // by the last of them to finish it (pending counts them down).
+    std::atomic<std::int32_t> generation{0};
+    std::atomic<std::int32_t> finished{0};
     std::atomic<std::int32_t> pending{0};
     bool quit = false;
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
-    pthread_cond_t done = PTHREAD_COND_INITIALIZER;
 };
 
 namespace {
@@ -62,41 +58,28 @@ namespace {
 void* memberLoop(void* argument) {
     const Start start = *static_cast<Start*>(argument);
     WorkerTeamState& state = *start.state;
-    std::uint32_t seen = 0;
+    std::int32_t seen = 0;
     for (;;) {
-        std::uint32_t now = seen;
-        const auto changed = [&] { return (now = state.generation.load(std::memory_order_acquire)) != seen; };
-        if (!spinUntil(changed, spinRounds)) {
-            pthread_mutex_lock(&state.lock);
-            while ((now = state.generation.load(std::memory_order_acquire)) == seen) pthread_cond_wait(&state.wake, &state.lock);
-            pthread_mutex_unlock(&state.lock);
-        }
-        seen = now;
+        seen = awaitChange(state.generation, seen);
         if (state.quit) return nullptr;
         state.task(state.context, start.member, state.members);
-        if (state.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            pthread_mutex_lock(&state.lock);
-            pthread_cond_signal(&state.done);
-            pthread_mutex_unlock(&state.lock);
-        }
+        if (state.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) announce(state.finished, seen);
     }
 }
 
-// Hands the next task to every thread.
+// Hands the next task to every thread. (After 2^32 tasks the number wraps
+// round; it is only ever compared for a change.)
 void release(WorkerTeamState& state) {
     state.pending.store(state.threadCount, std::memory_order_relaxed);
-    pthread_mutex_lock(&state.lock);
-    state.generation.fetch_add(1, std::memory_order_release);
-    pthread_cond_broadcast(&state.wake);
-    pthread_mutex_unlock(&state.lock);
+    const auto next = static_cast<std::uint32_t>(state.generation.load(std::memory_order_relaxed)) + 1;
+    announce(state.generation, static_cast<std::int32_t>(next));
 }
 
 void awaitThreads(WorkerTeamState& state) {
-    const auto done = [&] { return state.pending.load(std::memory_order_acquire) == 0; };
-    if (spinUntil(done, spinRounds)) return;
-    pthread_mutex_lock(&state.lock);
-    while (state.pending.load(std::memory_order_acquire) != 0) pthread_cond_wait(&state.done, &state.lock);
-    pthread_mutex_unlock(&state.lock);
+    const std::int32_t handedOut = state.generation.load(std::memory_order_relaxed);
+    for (std::int32_t now = state.finished.load(std::memory_order_acquire); now != handedOut;) {
+        now = awaitChange(state.finished, now);
+    }
 }
 
 // Starts the threads of a team that has none yet.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows executable must run on a bare Windows: every DLL it imports is
 # one of Windows' own, none of the compiler's (libstdc++, libgcc, winpthread).
+# (api-ms-win-core-synch-l1-2-0.dll, where WaitOnAddress is, is the name
+# under which Windows 8 and later hand out their own kernelbase.dll.)
 # Usage: imports_test.sh path/to/objdump path/to/nalvex.exe
 set -euo pipefail
 objdump=$1
@@ -13,7 +15,8 @@ fi
 bad=0
 while read -r dll; do
   case "${dll,,}" in
-    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll | user32.dll | advapi32.dll | ntdll.dll)
+    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll | api-ms-win-core-synch-l1-2-0.dll | user32.dll | \
+      advapi32.dll | ntdll.dll)
       echo "ok     $dll" ;;
     *)
       echo "FAILED $dll is not part of Windows"

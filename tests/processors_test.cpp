@@ -1,0 +1,289 @@
+// How many processors a team is given: the affinity, and on Linux the CPU
+// quota of the process's control groups, read from fixture trees of the
+// kernel's files and, where this machine lets the test make a group, from a
+// child process placed in one.
+
+#include "workers/processors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#ifndef _WIN32
+#include "platform/control_groups.h"
+#include "tests/fixture_root.h"
+#include "workers/processor_quota.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef __linux__
+std::int32_t affinityCount() {
+    cpu_set_t set;
+    EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    return CPU_COUNT(&set);
+}
+#endif
+
+TEST(Processors, FollowTheAffinityAndTheQuota) {
+#ifdef __linux__
+    std::int32_t expected = affinityCount();
+    std::int32_t quota = 0;
+    if (processorQuotaUnder("", quota) && quota < expected) expected = quota;
+    EXPECT_EQ(availableProcessors(), expected > 0 ? expected : 1);
+#endif
+    EXPECT_GE(availableProcessors(), 1);
+}
+
+#ifndef _WIN32
+
+const std::pair<std::string, std::string> version2Mounted{"sys/fs/cgroup/cgroup.controllers", "cpu io memory pids\n"};
+
+struct QuotaCase {
+    const char* name;
+    Files files;
+    bool limited;
+    std::int32_t processors;
+};
+
+void PrintTo(const QuotaCase& c, std::ostream* os) { *os << c.name; }
+
+class QuotaFiles : public testing::TestWithParam<QuotaCase> {};
+
+TEST_P(QuotaFiles, GiveTheLeastQuotaRoundedUp) {
+    const FixtureRoot root(GetParam().files);
+    std::int32_t processors = 12345;
+    EXPECT_EQ(processorQuotaUnder(root.path.c_str(), processors), GetParam().limited);
+    if (GetParam().limited) {
+        EXPECT_EQ(processors, GetParam().processors);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, QuotaFiles,
+    testing::Values(
+        QuotaCase{"nothingReadable", {}, false, 0},
+        QuotaCase{"version2NoQuota",
+                  {{"proc/self/cgroup", "0::/app.slice/run.scope\n"},
+                   version2Mounted,
+                   {"sys/fs/cgroup/app.slice/run.scope/cpu.max", "max 100000\n"},
+                   {"sys/fs/cgroup/app.slice/cpu.max", "max 100000\n"}},
+                  false, 0},
+        QuotaCase{"version2HalfAProcessor",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max", "50000 100000\n"}},
+                  true, 1},
+        QuotaCase{"version2OneAndAHalf",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max", "150000 100000\n"}},
+                  true, 2},
+        QuotaCase{"version2Whole",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max", "400000 100000\n"}},
+                  true, 4},
+        // A group without a quota below one with a quota; and one with a
+        // larger quota below one with a smaller: the least counts.
+        QuotaCase{"version2ParentSetsIt",
+                  {{"proc/self/cgroup", "0::/app.slice/run.scope\n"},
+                   version2Mounted,
+                   {"sys/fs/cgroup/app.slice/run.scope/cpu.max", "max 100000\n"},
+                   {"sys/fs/cgroup/app.slice/cpu.max", "300000 100000\n"}},
+                  true, 3},
+        QuotaCase{"version2ParentLower",
+                  {{"proc/self/cgroup", "0::/a/b/c\n"},
+                   version2Mounted,
+                   {"sys/fs/cgroup/a/b/c/cpu.max", "800000 100000\n"},
+                   {"sys/fs/cgroup/a/b/cpu.max", "max 100000\n"},
+                   {"sys/fs/cgroup/a/cpu.max", "25000 50000\n"}},
+                  true, 1},
+        QuotaCase{"version2ChildLower",
+                  {{"proc/self/cgroup", "0::/a/b\n"},
+                   version2Mounted,
+                   {"sys/fs/cgroup/a/b/cpu.max", "200000 100000\n"},
+                   {"sys/fs/cgroup/a/cpu.max", "600000 100000\n"}},
+                  true, 2},
+        // A container that sees its own group as the root.
+        QuotaCase{"version2NamespaceRoot",
+                  {{"proc/self/cgroup", "0::/\n"}, version2Mounted, {"sys/fs/cgroup/cpu.max", "250000 100000\n"}},
+                  true, 3},
+        QuotaCase{"version2Unified",
+                  {{"proc/self/cgroup", "1:name=systemd:/x\n0::/x\n"},
+                   {"sys/fs/cgroup/unified/cgroup.controllers", "cpu\n"},
+                   {"sys/fs/cgroup/unified/x/cpu.max", "100000 100000\n"}},
+                  true, 1},
+        QuotaCase{"version2NotMounted",
+                  {{"proc/self/cgroup", "0::/a\n"}, {"sys/fs/cgroup/a/cpu.max", "50000 100000\n"}},
+                  false, 0},
+        QuotaCase{"version1NoQuota",
+                  {{"proc/self/cgroup", "3:cpu:/a\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "-1\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+                  false, 0},
+        QuotaCase{"version1HalfAProcessor",
+                  {{"proc/self/cgroup", "3:cpu:/a\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+                  true, 1},
+        QuotaCase{"version1OneAndAHalf",
+                  {{"proc/self/cgroup", "3:cpu:/a\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "150000\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+                  true, 2},
+        // Mounted as systemd mounts it, the controllers together.
+        QuotaCase{"version1CpuAndCpuacct",
+                  {{"proc/self/cgroup", "4:cpu,cpuacct:/a/b\n"},
+                   {"sys/fs/cgroup/cpu,cpuacct/a/b/cpu.cfs_quota_us", "-1\n"},
+                   {"sys/fs/cgroup/cpu,cpuacct/a/b/cpu.cfs_period_us", "100000\n"},
+                   {"sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "500000\n"},
+                   {"sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us", "100000\n"}},
+                  true, 5},
+        // The group's path is the host's; the mount holds the container's
+        // own group at its root.
+        QuotaCase{"version1PathOfTheHost",
+                  {{"proc/self/cgroup", "5:cpuacct,cpu:/docker/abc\n4:memory:/docker/abc\n0::/\n"},
+                   {"sys/fs/cgroup/cpu/cpu.cfs_quota_us", "200000\n"},
+                   {"sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
+                  true, 2},
+        // cpuacct is another controller, not cpu.
+        QuotaCase{"version1OnlyCpuacct",
+                  {{"proc/self/cgroup", "2:cpuacct:/a\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+                  false, 0},
+        QuotaCase{"bothVersionsTheLeast",
+                  {{"proc/self/cgroup", "3:cpu:/a\n0::/b\n"},
+                   version2Mounted,
+                   {"sys/fs/cgroup/b/cpu.max", "300000 100000\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "700000\n"},
+                   {"sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+                  true, 3},
+        QuotaCase{"beyondAnInt32",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max", "18446744073709551615 1\n"}},
+                  true, 2147483647},
+        // What cannot be read or makes no sense sets no quota.
+        QuotaCase{"quotaWithoutPeriod",
+                  {{"proc/self/cgroup", "3:cpu:/a\n"}, {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"}},
+                  false, 0},
+        QuotaCase{"periodZero",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max", "50000 0\n"}},
+                  false, 0},
+        QuotaCase{"version2OneNumber",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max", "50000\n"}},
+                  false, 0},
+        QuotaCase{"version2Garbage",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max", "lots 100000\n"}},
+                  false, 0},
+        // A directory where the file should be: it opens, but does not read.
+        QuotaCase{"unreadableFile",
+                  {{"proc/self/cgroup", "0::/a\n"}, version2Mounted, {"sys/fs/cgroup/a/cpu.max/", ""}},
+                  false, 0},
+        QuotaCase{"unreadableChildReadableParent",
+                  {{"proc/self/cgroup", "0::/a/b\n"},
+                   version2Mounted,
+                   {"sys/fs/cgroup/a/b/cpu.max/", ""},
+                   {"sys/fs/cgroup/a/cpu.max", "100000 100000\n"}},
+                  true, 1},
+        QuotaCase{"groupPathTooLong",
+                  {{"proc/self/cgroup", "0::/" + std::string(600, 'x') + "\n"},
+                   version2Mounted,
+                   {"sys/fs/cgroup/cpu.max", "50000 100000\n"}},
+                  false, 0}),
+    [](const testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.name); });
+
+#ifdef __linux__
+
+// A CPU control group with a quota of two processors, made below this
+// process's own group of the cpu controller (version 1; its path taken
+// from /proc/self/cgroup) and removed with it. Empty `directory` when this
+// machine does not let the test make one (not root, or no such hierarchy).
+struct QuotaGroup {
+    std::string directory;
+
+    QuotaGroup() {
+        std::string own;
+        bool found = false;
+        forEachLine(joinPath("", "/proc/self/cgroup"), [&](const char* line, std::size_t length) {
+            const std::string text(line, length);
+            const std::size_t first = text.find(':');
+            const std::size_t second = text.find(':', first + 1);
+            if (first == std::string::npos || second == std::string::npos) return;
+            const std::string controllers = "," + text.substr(first + 1, second - first - 1) + ",";
+            if (controllers.find(",cpu,") == std::string::npos) return;
+            own = text.substr(second + 1);
+            found = true;
+        });
+        if (!found) return;
+        if (!own.empty() && own.back() == '/') own.pop_back();
+        for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+            const std::string made = mount + own + "/nalvex-test-" + std::to_string(getpid());
+            if (mkdir(made.c_str(), 0755) != 0) continue;
+            if (write(made + "/cpu.cfs_period_us", "100000") && write(made + "/cpu.cfs_quota_us", "200000")) {
+                directory = made;
+                return;
+            }
+            rmdir(made.c_str());
+        }
+    }
+
+    ~QuotaGroup() {
+        if (!directory.empty()) {
+            EXPECT_EQ(rmdir(directory.c_str()), 0) << std::strerror(errno);
+        }
+    }
+
+    static bool write(const std::string& file, const std::string& text) {
+        const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        return close(fd) == 0 && written;
+    }
+};
+
+TEST(Processors, AChildInAGroupWithAQuotaOfTwoSeesTwo) {
+    const QuotaGroup group;
+    if (group.directory.empty()) GTEST_SKIP() << "this machine lets no test make a CPU control group";
+    const std::string procs = group.directory + "/cgroup.procs";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only calls that are safe after a fork: the child joins the group
+        // and reports what it sees.
+        close(pipeEnds[0]);
+        char pid[16];
+        const int length = std::snprintf(pid, sizeof pid, "%d", static_cast<int>(getpid()));
+        const int fd = open(procs.c_str(), O_WRONLY | O_CLOEXEC);
+        std::int32_t seen = -1;
+        if (fd >= 0 && ::write(fd, pid, static_cast<std::size_t>(length)) == length && close(fd) == 0) {
+            seen = availableProcessors();
+        }
+        const bool sent = ::write(pipeEnds[1], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::int32_t seen = 0;
+    const bool received = read(pipeEnds[0], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(received);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (seen == -1) GTEST_SKIP() << "this machine lets no process join the group made";
+    // No more than this process may have: the child's group is below its.
+    const std::int32_t here = availableProcessors();
+    EXPECT_EQ(seen, here < 2 ? here : 2);
+}
+
+#endif
+
+#endif
+
+}  // namespace

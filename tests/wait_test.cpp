@@ -1,0 +1,143 @@
+// The members' wait: a change is seen with what was written before it,
+// whether the waiter is still spinning, just going to sleep or asleep; one
+// announce wakes every sleeper of its word and only of its word; and a long
+// wait leaves the processor. Built twice: with the system's sleep (futex,
+// WaitOnAddress) and with the portable one (NALVEX_PORTABLE_WAIT).
+
+#include "workers/wait.h"
+
+#include "tests/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+// Busy for a while without sleeping, so that the other side's wait ends at
+// any point of its spin or after it.
+void busyFor(microseconds length) {
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+// Two threads hand a turn back and forth, each writing a payload before it
+// announces; the delays before each hand-over straddle the spin bound, so
+// that the waits end while spinning, while going to sleep and while asleep:
+// a lost wake-up hangs (and the watchdog fails the test), a missing
+// ordering shows as a payload not yet seen.
+TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
+    const Watchdog watchdog("turns", std::chrono::seconds(60));
+    constexpr int turns = 4000;
+    std::atomic<std::int32_t> ping{0};
+    std::atomic<std::int32_t> pong{0};
+    std::array<int, 64> payload{};
+    std::atomic<int> wrongPayloads{0};
+    const auto delays = [](std::uint32_t seed) {
+        std::vector<int> d(turns);
+        std::mt19937 random(seed);
+        for (int& v : d) v = static_cast<int>(random() % (3 * spinMicroseconds));
+        return d;
+    };
+    const std::vector<int> otherDelays = delays(2);
+    std::thread other([&] {
+        for (std::int32_t turn = 1; turn <= turns; ++turn) {
+            if (awaitChange(ping, turn - 1) != turn) wrongPayloads.fetch_add(1);
+            for (const int v : payload) {
+                if (v != turn) wrongPayloads.fetch_add(1);
+            }
+            busyFor(microseconds(otherDelays[static_cast<std::size_t>(turn - 1)]));
+            payload.fill(-turn);
+            announce(pong, turn);
+        }
+    });
+    const std::vector<int> ownDelays = delays(1);
+    for (std::int32_t turn = 1; turn <= turns; ++turn) {
+        busyFor(microseconds(ownDelays[static_cast<std::size_t>(turn - 1)]));
+        payload.fill(turn);
+        announce(ping, turn);
+        if (awaitChange(pong, turn - 1) != turn) wrongPayloads.fetch_add(1);
+        for (const int v : payload) {
+            if (v != -turn) wrongPayloads.fetch_add(1);
+        }
+    }
+    other.join();
+    EXPECT_EQ(wrongPayloads.load(), 0);
+}
+
+TEST(Wait, OneAnnounceWakesEverySleeperOfTheWord) {
+    const Watchdog watchdog("sleepers", std::chrono::seconds(60));
+    constexpr int sleeperCount = 8;
+    std::atomic<std::int32_t> word{0};
+    for (std::int32_t round = 1; round <= 10; ++round) {
+        std::atomic<int> woken{0};
+        std::vector<std::thread> sleepers;
+        for (int s = 0; s < sleeperCount; ++s) {
+            sleepers.emplace_back([&] {
+                if (awaitChange(word, round - 1) == round) woken.fetch_add(1);
+            });
+        }
+        std::this_thread::sleep_for(milliseconds(20));  // long past the spin: all asleep
+        EXPECT_EQ(woken.load(), 0);
+        announce(word, round);
+        for (std::thread& t : sleepers) t.join();
+        EXPECT_EQ(woken.load(), sleeperCount) << "round " << round;
+    }
+}
+
+// Words far enough apart share a slot of sleeper counts; an announce on
+// one must not end a wait on the other.
+TEST(Wait, AnAnnounceOnAnotherWordDoesNotEndTheWait) {
+    const Watchdog watchdog("other word", std::chrono::seconds(60));
+    std::vector<std::atomic<std::int32_t>> words(1024);
+    for (const std::size_t apart : {std::size_t{1}, std::size_t{64}, std::size_t{1000}}) {
+        std::atomic<std::int32_t>& awaited = words[0];
+        std::atomic<std::int32_t>& other = words[apart];
+        awaited.store(0);
+        std::atomic<std::int32_t> returned{-1};
+        std::thread waiter([&] { returned.store(awaitChange(awaited, 0)); });
+        std::this_thread::sleep_for(milliseconds(20));
+        announce(other, 7);
+        std::this_thread::sleep_for(milliseconds(20));
+        EXPECT_EQ(returned.load(), -1) << apart;
+        announce(awaited, 3);
+        waiter.join();
+        EXPECT_EQ(returned.load(), 3) << apart;
+    }
+}
+
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A wait of 300 ms that spun would take as much processor time; one that
+// sleeps takes its spin and little more.
+TEST(Wait, ALongWaitLeavesTheProcessor) {
+    const Watchdog watchdog("long wait", std::chrono::seconds(60));
+    std::atomic<std::int32_t> word{0};
+    std::chrono::nanoseconds used{};
+    std::thread waiter([&] {
+        const auto before = threadTime();
+        awaitChange(word, 0);
+        used = threadTime() - before;
+    });
+    std::this_thread::sleep_for(milliseconds(300));
+    announce(word, 1);
+    waiter.join();
+    EXPECT_LT(used, milliseconds(100));
+}
+
+}  // namespace
