@@ -104,6 +104,30 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
     };
 }
 
+MemoryReader::MemoryReader(const std::vector<std::string>& chunks) {
+    memory.chunks = chunks;
+    open();
+}
+
+MemoryReader::MemoryReader(const std::string& file, std::size_t piece) {
+    memory.regularFile = true;
+    memory.file = file;
+    memory.filePiece = piece;
+    open();
+}
+
+void MemoryReader::open() {
+    memory.recordsOutputAtRead = false;
+    openMemoryConsole(memory, TextEncoding::Gbk);
+    openOutput(out, memory.console);
+    opened = openReader(in, memory.console, out);
+}
+
+MemoryReader::~MemoryReader() {
+    closeReader(in);
+    closeOutput(out);
+}
+
 std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding encoding) {
     MemoryConsole memory;
     memory.chunks = chunks;
