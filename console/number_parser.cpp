@@ -31,8 +31,16 @@ constexpr std::int64_t smallestLead = -325;
 // The number has met a byte that does not continue it.
 Phase endAt(char c) { return canFollowNumber(c) ? Phase::Ended : Phase::Invalid; }
 
-// The end of the run of digits that starts at p.
+// The end of the run of digits that starts at p. Eight bytes at a time
+// while eight are left: a byte at a time, the same loop ran up to four
+// times slower in one build than in another, by where the linker placed it.
 const char* digitsEnd(const char* p, const char* last) {
+    using namespace plain_number_detail;
+    while (last - p >= 8) {
+        const int digits = leadingDigits(loadWord(p));
+        p += digits;
+        if (digits < 8) return p;
+    }
     while (p != last && isDigit(*p)) ++p;
     return p;
 }
