@@ -8,9 +8,10 @@
 
 namespace byte_classes_detail {
 
+inline constexpr std::uint8_t space = 1;
+inline constexpr std::uint8_t follows = 2;
+
 struct ByteClasses {
-    static constexpr std::uint8_t space = 1;
-    static constexpr std::uint8_t follows = 2;
     std::uint8_t of[256] = {};
     constexpr ByteClasses() {
         for (int c = 0; c < 256; ++c) {
@@ -28,8 +29,8 @@ constexpr bool isIn(char c, std::uint8_t mask) { return (byteClasses.of[static_c
 
 // Whitespace as the readers skip it between values: the space, the tab,
 // the line feed, the vertical tab, the form feed and the carriage return.
-constexpr bool isNumberSpace(char c) { return byte_classes_detail::isIn(c, byte_classes_detail::ByteClasses::space); }
+constexpr bool isNumberSpace(char c) { return byte_classes_detail::isIn(c, byte_classes_detail::space); }
 
 // The bytes that may stand right after a number: whitespace, a sign or a
 // point, each of which may begin or separate the next value.
-constexpr bool canFollowNumber(char c) { return byte_classes_detail::isIn(c, byte_classes_detail::ByteClasses::follows); }
+constexpr bool canFollowNumber(char c) { return byte_classes_detail::isIn(c, byte_classes_detail::follows); }

@@ -141,10 +141,9 @@ Scanned scanChunk(const ChunkText& text, const Sink& sink) {
         constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
         const std::int64_t left = sink.stopAt >= 0 ? sink.stopAt + 1 - result.count : most;
         const auto wanted = static_cast<std::int32_t>(left < most ? left : most);
-        const PlainWindowsScan plain =
-            sink.rows != nullptr
-                ? scanPlainWindows(p, end, text.readable, wanted, [&placer](std::int32_t, double value) { placer.place(value); })
-                : scanPlainWindows(p, end, text.readable, wanted, nullptr);
+        const auto place = [&placer](std::int32_t, double value) { placer.place(value); };
+        const PlainWindowsScan plain = sink.rows != nullptr ? scanPlainWindows(p, end, text.readable, wanted, place)
+                                                            : scanPlainWindows(p, end, text.readable, wanted, nullptr);
         p = plain.next;
         if (plain.count > 0) {
             result.count += plain.count;
@@ -320,7 +319,8 @@ bool findReaderOffset(const ReadAhead& a, std::int32_t equations, std::uint64_t&
     sink.stopAt = lastNumber - a.chunks[c].first;
     const Scanned scanned = scanChunk(text, sink);
     if (scanned.count != sink.stopAt + 1) return false;
-    offset = a.start + static_cast<std::uint64_t>(c) * a.step + static_cast<std::uint64_t>(scanned.after - a.buffers[0]);
+    const auto inChunk = static_cast<std::uint64_t>(scanned.after - a.buffers[0]);
+    offset = a.start + static_cast<std::uint64_t>(c) * a.step + inChunk;
     return true;
 }
 

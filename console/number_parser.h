@@ -28,8 +28,8 @@
 // even), whatever its length. A value too small for a double rounds to zero
 // with the number's sign; a value beyond the range of a double is refused.
 
-// Whitespace and the bytes that may follow a number are those of
-// byte_classes.h.
+// Which bytes are whitespace and which may follow a number: isNumberSpace
+// and canFollowNumber (byte_classes.h).
 
 // The common case in one step, with no look past last: a valid number that
 // starts at first and ends, by the rules above, before last. Stores its
