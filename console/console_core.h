@@ -13,7 +13,8 @@
 // after the key wait at an interactive output, the texts in GBK wherever
 // output is redirected.
 
-// What a platform provides. Each operation is called with state.
+// What a platform provides; the operations that take a state are called
+// with this one.
 struct ConsolePlatform {
     void* state = nullptr;
     // Standard output is a terminal or a console window, where the run ends

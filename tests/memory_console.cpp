@@ -104,23 +104,27 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
     };
 }
 
+namespace {
+
+void openMemoryReader(MemoryReader& reader) {
+    reader.memory.recordsOutputAtRead = false;
+    openMemoryConsole(reader.memory, TextEncoding::Gbk);
+    openOutput(reader.out, reader.memory.console);
+    reader.opened = openReader(reader.in, reader.memory.console, reader.out);
+}
+
+}  // namespace
+
 MemoryReader::MemoryReader(const std::vector<std::string>& chunks) {
     memory.chunks = chunks;
-    open();
+    openMemoryReader(*this);
 }
 
 MemoryReader::MemoryReader(const std::string& file, std::size_t piece) {
     memory.regularFile = true;
     memory.file = file;
     memory.filePiece = piece;
-    open();
-}
-
-void MemoryReader::open() {
-    memory.recordsOutputAtRead = false;
-    openMemoryConsole(memory, TextEncoding::Gbk);
-    openOutput(out, memory.console);
-    opened = openReader(in, memory.console, out);
+    openMemoryReader(*this);
 }
 
 MemoryReader::~MemoryReader() {

@@ -64,9 +64,6 @@ struct MemoryReader {
     MemoryReader(const MemoryReader&) = delete;
     MemoryReader& operator=(const MemoryReader&) = delete;
     ~MemoryReader();
-
-private:
-    void open();
 };
 
 // Runs the whole dialogue on input given as chunks and returns the output.
