@@ -12,7 +12,8 @@ enum class TextEncoding {
 // The program's console: standard input, standard output, the screen, the
 // keyboard and the memory the machine has left, as a table of operations so
 // the dialogue can also run against an in-memory console. The POSIX and
-// Windows layers each provide systemConsole().
+// Windows layers each provide systemConsole(), over the behaviour they share
+// in console_core.h.
 struct Console {
     void* state = nullptr;
     TextEncoding encoding = TextEncoding::Gbk;

@@ -1,12 +1,14 @@
 #include "console/file_reader.h"
 
+#include "console/byte_classes.h"
 #include "console/number_parser.h"
-#include "console/plain_number.h"
+#include "console/plain_windows.h"
 #include "workers/processors.h"
 #include "workers/shares.h"
 #include "workers/worker_team.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -37,18 +39,17 @@ struct ReadAhead {
     std::uint64_t size = 0;        // file size
     std::uint64_t step = 0;        // nominal distance between cuts
     std::size_t bufferBytes = 0;
+    std::int32_t members = 0;      // of the team
+    std::int64_t wave = 0;         // chunks the team reads at a time
     char** buffers = nullptr;      // one per member
     ChunkResult* chunks = nullptr;
     std::int64_t chunkCount = 0;
     std::int64_t waveFirst = 0;
-    std::int64_t waveChunks = 0;
     bool converting = false;
     double* const* rows = nullptr;
     std::int32_t columns = 0;      // n + 1
     std::int64_t total = 0;        // numbers the system has
 };
-
-bool isSpace(char c) { return isNumberSpace(c); }
 
 // Reads chunk c into buffer and finds its text. A cut lies at the first
 // whitespace byte at or after the nominal one; the chunk runs from its own
@@ -69,7 +70,7 @@ ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
     const char* const last = buffer + got;
     const char* begin = buffer;
     if (c != 0) {
-        while (begin != last && !isSpace(*begin)) ++begin;
+        while (begin != last && !isNumberSpace(*begin)) ++begin;
         if (begin == last) return text;
     }
     if (from + a.step >= a.size) {
@@ -77,7 +78,7 @@ ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
         text.inputEnds = true;
     } else {
         const char* cut = buffer + a.step;
-        while (cut != last && !isSpace(*cut)) ++cut;
+        while (cut != last && !isNumberSpace(*cut)) ++cut;
         if (cut == last) return text;
         text.end = cut + 1;
     }
@@ -134,32 +135,22 @@ Scanned scanChunk(const ChunkText& text, const Sink& sink) {
     const char* p = text.begin;
     const char* const end = text.end;
     Placer placer(sink);
-    constexpr std::int32_t most = static_cast<std::int32_t>(plainWindow / 2);
-    PlainDigits found[most];
     for (;;) {
         // Whole windows inside the text (and their reach inside the
         // buffer): the plain numbers of each at once.
-        while (static_cast<std::size_t>(end - p) >= plainWindow &&
-               static_cast<std::size_t>(text.readable - p) >= plainWindowReach) {
-            std::int32_t wanted = most;
-            if (sink.stopAt >= 0 && sink.stopAt + 1 - result.count < wanted) {
-                wanted = static_cast<std::int32_t>(sink.stopAt + 1 - result.count);
-            }
-            std::size_t taken = 0;
-            const std::int32_t got = scanPlainNumbers(p, wanted, found, taken);
-            if (sink.rows != nullptr) {
-                for (std::int32_t i = 0; i < got; ++i) placer.place(plainDigitsValue(found[i]));
-            }
-            p += taken;
-            if (got > 0) {
-                result.count += got;
-                result.after = p;
-                if (result.count == sink.stopAt + 1) return result;
-            } else if (taken < plainWindow) {
-                break;  // something else begins here
-            }
+        constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+        const std::int64_t left = sink.stopAt >= 0 ? sink.stopAt + 1 - result.count : most;
+        const auto wanted = static_cast<std::int32_t>(left < most ? left : most);
+        const auto place = [&placer](std::int32_t, double value) { placer.place(value); };
+        const PlainWindowsScan plain = sink.rows != nullptr ? scanPlainWindows(p, end, text.readable, wanted, place)
+                                                            : scanPlainWindows(p, end, text.readable, wanted, nullptr);
+        p = plain.next;
+        if (plain.count > 0) {
+            result.count += plain.count;
+            result.after = plain.after;
+            if (result.count == sink.stopAt + 1) return result;
         }
-        while (p != end && isSpace(*p)) ++p;
+        while (p != end && isNumberSpace(*p)) ++p;
         if (p == end) break;
         double value = 0.0;
         std::size_t length = 0;
@@ -189,7 +180,7 @@ void waveTask(void* context, std::int32_t member, std::int32_t members) {
     auto& a = *static_cast<ReadAhead*>(context);
     std::int32_t first = 0;
     std::int32_t last = 0;
-    shareOf(static_cast<std::int32_t>(a.waveChunks), member, members, first, last);
+    shareOf(static_cast<std::int32_t>(a.wave), member, members, first, last);
     for (std::int32_t i = first; i < last; ++i) {
         const std::int64_t c = a.waveFirst + i;
         ChunkResult& chunk = a.chunks[c];
@@ -215,108 +206,142 @@ void waveTask(void* context, std::int32_t member, std::int32_t members) {
     }
 }
 
-void freeAll(ReadAhead& a, std::int32_t buffers) {
+void freeAll(ReadAhead& a) {
     if (a.buffers != nullptr) {
-        for (std::int32_t m = 0; m < buffers; ++m) std::free(a.buffers[m]);
+        for (std::int32_t m = 0; m < a.members; ++m) std::free(a.buffers[m]);
     }
     std::free(a.buffers);
     std::free(a.chunks);
+}
+
+// Where the rest of the file begins (at the first byte the reader has not
+// used) and where it ends; false when standard input is not a regular file
+// or the rest is too short to be worth the threads.
+bool findRest(ReadAhead& a, const InputReader& in, const ReadAheadSettings& settings) {
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    if (!consoleInputFile(*in.console, size, position)) return false;
+    const std::uint64_t buffered = in.end - in.begin;
+    if (position < buffered || size < position) return false;
+    a.console = in.console;
+    a.start = position - buffered;
+    a.size = size;
+    a.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
+    const std::uint64_t length = size - a.start;
+    return length != 0 && (settings.chunkBytes != 0 || length >= usualThreshold);
+}
+
+// The team and the chunks of the rest: a member for each processor, and
+// every wave gives each of them two chunks, so the team shares it. False
+// when there is one processor to read it.
+bool planChunks(ReadAhead& a, const ReadAheadSettings& settings) {
+    a.members = settings.members > 0 ? settings.members : availableProcessors();
+    // Alone, the two passes below take longer than the stream reader's one.
+    if (a.members < 2 && settings.chunkBytes == 0) return false;
+    a.wave = 2 * static_cast<std::int64_t>(a.members);
+    // A chunk's cut may move past its nominal place by up to a sixteenth of
+    // the buffer, which the buffer holds beyond the step.
+    const std::uint64_t length = a.size - a.start;
+    const std::uint64_t longestStep = a.bufferBytes - a.bufferBytes / 16;
+    std::int64_t chunkCount = static_cast<std::int64_t>((length + longestStep - 1) / longestStep);
+    chunkCount = (chunkCount + a.wave - 1) / a.wave * a.wave;
+    a.step = (length + static_cast<std::uint64_t>(chunkCount) - 1) / static_cast<std::uint64_t>(chunkCount);
+    a.chunkCount = chunkCount;
+    return true;
+}
+
+// A buffer for each member and a result for each chunk; false when memory
+// is short.
+bool obtainBuffers(ReadAhead& a) {
+    a.buffers = static_cast<char**>(std::calloc(static_cast<std::size_t>(a.members), sizeof(char*)));
+    a.chunks = static_cast<ChunkResult*>(std::calloc(static_cast<std::size_t>(a.chunkCount), sizeof(ChunkResult)));
+    bool ready = a.buffers != nullptr && a.chunks != nullptr;
+    for (std::int32_t m = 0; ready && m < a.members; ++m) {
+        a.buffers[m] = static_cast<char*>(std::malloc(a.bufferBytes));
+        ready = a.buffers[m] != nullptr;
+    }
+    return ready;
+}
+
+// The team reads the wave of chunks from first on: counting their valid
+// numbers, or converting them into their places.
+void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t first, bool converting) {
+    a.waveFirst = first;
+    a.converting = converting;
+    runTeam(team, waveTask, &a, static_cast<std::int32_t>(a.wave));
+}
+
+// Gives each chunk of the wave from first on the index of its first number,
+// valid counting the numbers before it; after the first chunk that stopped
+// nothing counts. Returns whether one stopped.
+bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
+    bool stopped = false;
+    for (std::int64_t c = first; c < first + a.wave; ++c) {
+        ChunkResult& chunk = a.chunks[c];
+        if (stopped) {
+            chunk.count = 0;
+            chunk.first = a.total;
+            continue;
+        }
+        chunk.first = valid;
+        valid += chunk.count;
+        stopped = chunk.stopped;
+    }
+    return stopped;
+}
+
+// Reads the rest wave by wave until the system is whole or a chunk stops,
+// and returns how many numbers, from the first, are all valid.
+std::int64_t readWaves(ReadAhead& a) {
+    WorkerTeam team;
+    startTeam(team, a.members);
+    std::int64_t valid = 0;
+    bool stopped = false;
+    for (std::int64_t w = 0; w < a.chunkCount && !stopped && valid < a.total; w += a.wave) {
+        runWave(team, a, w, false);
+        stopped = numberChunks(a, w, valid);
+        runWave(team, a, w, true);
+    }
+    stopTeam(team);
+    return valid;
+}
+
+// The file offset just after the last number of the first `equations`
+// equations, found again in its chunk; false when the chunk cannot be read
+// again as it was.
+bool findReaderOffset(const ReadAhead& a, std::int32_t equations, std::uint64_t& offset) {
+    const std::int64_t lastNumber = static_cast<std::int64_t>(equations) * a.columns - 1;
+    std::int64_t c = 0;
+    while (a.chunks[c].first + a.chunks[c].count <= lastNumber) ++c;
+    const ChunkText text = loadChunk(a, c, a.buffers[0]);
+    if (!text.sound) return false;
+    Sink sink;
+    sink.stopAt = lastNumber - a.chunks[c].first;
+    const Scanned scanned = scanChunk(text, sink);
+    if (scanned.count != sink.stopAt + 1) return false;
+    const auto inChunk = static_cast<std::uint64_t>(scanned.after - a.buffers[0]);
+    offset = a.start + static_cast<std::uint64_t>(c) * a.step + inChunk;
+    return true;
 }
 
 }  // namespace
 
 std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n,
                                 const ReadAheadSettings& settings) {
-    Console& console = *in.console;
-    std::uint64_t size = 0;
-    std::uint64_t position = 0;
-    if (!consoleInputFile(console, size, position)) return 0;
-    const std::uint64_t buffered = in.end - in.begin;
-    if (position < buffered || size < position) return 0;
     ReadAhead a;
-    a.console = &console;
-    a.start = position - buffered;
-    a.size = size;
-    a.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
-    const std::uint64_t length = size - a.start;
-    if (length == 0 || (settings.chunkBytes == 0 && length < usualThreshold)) return 0;
     a.rows = rows;
     a.columns = n + 1;
     a.total = static_cast<std::int64_t>(n) * a.columns;
-
-    // A member for each processor; every wave gives each of them two
-    // chunks, so the team shares it.
-    const std::int32_t wanted = settings.members > 0 ? settings.members : availableProcessors();
-    // Alone, the two passes below take longer than the stream reader's one.
-    if (wanted < 2 && settings.chunkBytes == 0) return 0;
-    const std::int64_t wave = 2 * static_cast<std::int64_t>(wanted);
-    // A chunk's cut may move past its nominal place by up to a sixteenth of
-    // the buffer, which the buffer holds beyond the step.
-    const std::uint64_t longestStep = a.bufferBytes - a.bufferBytes / 16;
-    std::int64_t chunkCount = static_cast<std::int64_t>((length + longestStep - 1) / longestStep);
-    chunkCount = (chunkCount + wave - 1) / wave * wave;
-    a.step = (length + static_cast<std::uint64_t>(chunkCount) - 1) / static_cast<std::uint64_t>(chunkCount);
-    a.chunkCount = chunkCount;
-    a.buffers = static_cast<char**>(std::calloc(static_cast<std::size_t>(wanted), sizeof(char*)));
-    a.chunks = static_cast<ChunkResult*>(std::calloc(static_cast<std::size_t>(chunkCount), sizeof(ChunkResult)));
-    bool ready = a.buffers != nullptr && a.chunks != nullptr;
-    for (std::int32_t m = 0; ready && m < wanted; ++m) {
-        a.buffers[m] = static_cast<char*>(std::malloc(a.bufferBytes));
-        ready = a.buffers[m] != nullptr;
-    }
-    if (!ready) {
-        freeAll(a, wanted);
+    if (!findRest(a, in, settings) || !planChunks(a, settings)) return 0;
+    if (!obtainBuffers(a)) {
+        freeAll(a);
         return 0;
     }
-
-    WorkerTeam team;
-    startTeam(team, wanted);
-    std::int64_t valid = 0;  // numbers, from the first, that are all valid
-    bool stopped = false;
-    for (std::int64_t w = 0; w < chunkCount && !stopped && valid < a.total; w += wave) {
-        a.waveFirst = w;
-        a.waveChunks = wave;
-        a.converting = false;
-        runTeam(team, waveTask, &a, static_cast<std::int32_t>(wave));
-        for (std::int64_t c = w; c < w + wave; ++c) {
-            ChunkResult& chunk = a.chunks[c];
-            if (stopped) {
-                chunk.count = 0;  // after the first failure nothing counts
-                chunk.first = a.total;
-                continue;
-            }
-            chunk.first = valid;
-            valid += chunk.count;
-            stopped = chunk.stopped;
-        }
-        a.converting = true;
-        runTeam(team, waveTask, &a, static_cast<std::int32_t>(wave));
-    }
-    stopTeam(team);
-
-    const std::int64_t kept = valid < a.total ? valid : a.total;
-    const auto equations = static_cast<std::int32_t>(kept / a.columns);
-    bool placed = false;
-    if (equations > 0) {
-        // The reader goes on just after the last number kept: found again
-        // in its chunk.
-        const std::int64_t lastNumber = static_cast<std::int64_t>(equations) * a.columns - 1;
-        std::int64_t c = 0;
-        while (a.chunks[c].first + a.chunks[c].count <= lastNumber) ++c;
-        const ChunkText text = loadChunk(a, c, a.buffers[0]);
-        if (text.sound) {
-            Sink sink;
-            sink.stopAt = lastNumber - a.chunks[c].first;
-            const Scanned scanned = scanChunk(text, sink);
-            const std::uint64_t offset = a.start + static_cast<std::uint64_t>(c) * a.step +
-                                         static_cast<std::uint64_t>(scanned.after - a.buffers[0]);
-            if (scanned.count == sink.stopAt + 1 && consoleSeekInput(console, offset)) {
-                in.begin = in.end = 0;
-                in.ended = false;
-                placed = true;
-            }
-        }
-    }
-    freeAll(a, wanted);
+    const std::int64_t valid = readWaves(a);
+    const auto equations = static_cast<std::int32_t>((valid < a.total ? valid : a.total) / a.columns);
+    // The reader goes on just after the last number kept.
+    std::uint64_t offset = 0;
+    const bool placed = equations > 0 && findReaderOffset(a, equations, offset) && repositionReader(in, offset);
+    freeAll(a);
     return placed ? equations : 0;
 }

@@ -1,8 +1,9 @@
 #include "console/input_reader.h"
 
+#include "console/byte_classes.h"
 #include "console/decimal_digit.h"
 #include "console/number_parser.h"
-#include "console/plain_number.h"
+#include "console/plain_windows.h"
 
 #include <cstdlib>
 #include <limits>
@@ -26,12 +27,10 @@ bool fill(InputReader& in) {
     return true;
 }
 
-bool isSpace(char c) { return isSpaceByte(c); }
-
 // Skips whitespace; false when the input ends first.
 bool skipSpace(InputReader& in) {
     for (;;) {
-        while (in.begin < in.end && isSpace(in.buffer[in.begin])) ++in.begin;
+        while (in.begin < in.end && isNumberSpace(in.buffer[in.begin])) ++in.begin;
         if (in.begin < in.end) return true;
         if (!fill(in)) return false;
     }
@@ -68,6 +67,13 @@ bool openReader(InputReader& in, Console& console, OutputWriter& output) {
 void closeReader(InputReader& in) {
     std::free(in.buffer);
     in = InputReader{};
+}
+
+bool repositionReader(InputReader& in, std::uint64_t offset) {
+    if (!consoleSeekInput(*in.console, offset)) return false;
+    in.begin = in.end = 0;
+    in.ended = false;
+    return true;
 }
 
 CountRead readCount(InputReader& in) {
@@ -119,27 +125,15 @@ std::int32_t readNumbers(InputReader& in, double* values, std::int32_t count, Nu
     status = NumberStatus::Ok;
     std::int32_t k = 0;
     while (k < count) {
-        // While the buffer holds a whole window: the plain numbers of each
-        // window found at once and then converted, their place kept in a
-        // register.
-        if (in.end - in.begin >= plainWindowReach) {
-            constexpr std::int32_t most = static_cast<std::int32_t>(plainWindow / 2);
-            PlainDigits found[most];
-            const char* p = in.buffer + in.begin;
-            const char* const last = in.buffer + (in.end - plainWindowReach);
-            while (k < count && p <= last) {
-                std::size_t taken = 0;
-                const std::int32_t got = scanPlainNumbers(p, count - k < most ? count - k : most, found, taken);
-                for (std::int32_t i = 0; i < got; ++i) values[k + i] = plainDigitsValue(found[i]);
-                k += got;
-                p += taken;
-                // Nothing plain at the start of the window: the next number
-                // is for readNumber.
-                if (got == 0 && taken < plainWindow) break;
-            }
-            in.begin = static_cast<std::size_t>(p - in.buffer);
-            if (k == count) break;
-        }
+        // While the buffer holds a whole window, the plain numbers of each
+        // at once; from the first that is not plain on, readNumber.
+        const char* const end = in.buffer + in.end;
+        double* const place = values + k;
+        const PlainWindowsScan plain = scanPlainWindows(in.buffer + in.begin, end, end, count - k,
+                                                        [place](std::int32_t i, double value) { place[i] = value; });
+        k += plain.count;
+        in.begin = static_cast<std::size_t>(plain.next - in.buffer);
+        if (k == count) break;
         double value = 0.0;
         status = readNumber(in, value);
         if (status != NumberStatus::Ok) break;

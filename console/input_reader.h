@@ -43,6 +43,13 @@ enum class NumberStatus {
 bool openReader(InputReader& in, Console& console, OutputWriter& output);
 void closeReader(InputReader& in);
 
+// Makes the reader go on from offset of its input, a regular file that the
+// console reads at any offset (consoleInputFile): the console's input is
+// moved there and whatever the buffer held is dropped, so the next read
+// takes the byte at offset, also after the input had ended. False, the
+// reader left as it was, when the console cannot move its input.
+bool repositionReader(InputReader& in, std::uint64_t offset);
+
 // Reads one decimal integer as "%d" does: skips whitespace, then takes an
 // optional sign and the digits that follow; whatever comes after the digits
 // stays for the next read. A sign without a digit after it is NoInteger.

@@ -31,8 +31,16 @@ constexpr std::int64_t smallestLead = -325;
 // The number has met a byte that does not continue it.
 Phase endAt(char c) { return canFollowNumber(c) ? Phase::Ended : Phase::Invalid; }
 
-// The end of the run of digits that starts at p.
+// The end of the run of digits that starts at p. Eight bytes at a time
+// while eight are left: a byte at a time, the same loop ran up to four
+// times slower in one build than in another, by where the linker placed it.
 const char* digitsEnd(const char* p, const char* last) {
+    using namespace plain_number_detail;
+    while (last - p >= 8) {
+        const int digits = leadingDigits(loadWord(p));
+        p += digits;
+        if (digits < 8) return p;
+    }
     while (p != last && isDigit(*p)) ++p;
     return p;
 }
@@ -63,12 +71,125 @@ void movePosition(NumberScanner& s, std::int64_t by) {
     if (s.leadPosition < -positionLimit) s.leadPosition = -positionLimit;
 }
 
-}  // namespace
+// The steps of the scan, one for each phase it can be in before the number
+// ends. Each looks at the byte at p (p != last) and returns where the scan
+// goes on: past the bytes it took, or at a byte it leaves for the step of
+// the phase it has moved to, or, once the number has ended, at the first
+// byte not taken.
+//
+// The value is 0.d1 d2 d3 ... times 10^leadPosition, where d1 is the first
+// significant digit: every integer digit from d1 on raises the position by
+// one, every zero between the point and d1 lowers it by one. Leading zeros
+// are neither kept nor counted otherwise, so any number of them costs
+// nothing.
 
+// Before any digit: a sign (once), a point or the first digit.
+const char* takeStart(NumberScanner& s, const char* p) {
+    const char c = *p;
+    if (isDigit(c)) {
+        s.phase = Phase::Integer;
+        return p;  // the digit is taken by the next step
+    }
+    if (c == '.') {
+        s.phase = Phase::PointAfterNothing;
+    } else if (s.phase == Phase::Start && isSign(c)) {
+        s.phase = Phase::Sign;
+        s.negative = c == '-';
+    } else {
+        s.phase = Phase::Invalid;
+        return p;
+    }
+    return p + 1;
+}
 
-bool canFollowNumber(char c) { return canFollowByte(c); }
+// A run of digits at once, and what follows it: this is where a long
+// number spends its time.
+const char* takeInteger(NumberScanner& s, const char* p, const char* last) {
+    const char* end = digitsEnd(p, last);
+    const char* significant = skipLeadingZeros(s, p, end);
+    takeDigits(s, significant, end);
+    movePosition(s, end - significant);
+    if (end == last) return end;
+    if (*end == '.') {
+        s.phase = Phase::PointAfterInteger;
+    } else if (isExponentMark(*end)) {
+        s.phase = Phase::Exponent;
+    } else {
+        s.phase = endAt(*end);
+        return end;
+    }
+    return end + 1;
+}
 
-namespace {
+// After the point: a run of fraction digits at once, then the exponent
+// mark or the end of the number.
+const char* takeFraction(NumberScanner& s, const char* p, const char* last) {
+    const char c = *p;
+    if (isDigit(c)) {
+        const char* end = digitsEnd(p, last);
+        const char* significant = skipLeadingZeros(s, p, end);
+        movePosition(s, p - significant);
+        takeDigits(s, significant, end);
+        s.phase = Phase::Fraction;
+        return end;
+    }
+    if (s.phase == Phase::PointAfterNothing) {
+        s.phase = Phase::Invalid;
+    } else if (isExponentMark(c)) {
+        s.phase = Phase::Exponent;
+        return p + 1;
+    } else {
+        s.phase = endAt(c);
+    }
+    return p;
+}
+
+// After the exponent mark: its sign (once), then a digit must come.
+const char* takeExponentStart(NumberScanner& s, const char* p) {
+    const char c = *p;
+    if (isDigit(c)) {
+        s.phase = Phase::ExponentDigits;
+        return p;  // the digit is taken by the next step
+    }
+    if (s.phase == Phase::Exponent && isSign(c)) {
+        s.phase = Phase::ExponentSign;
+        s.negativeExponent = c == '-';
+        return p + 1;
+    }
+    s.phase = Phase::Invalid;
+    return p;
+}
+
+const char* takeExponentDigits(NumberScanner& s, const char* p, const char* last) {
+    for (; p != last && isDigit(*p); ++p) {
+        if (s.exponent < exponentLimit) s.exponent = s.exponent * 10 + (*p - '0');
+    }
+    if (p != last) s.phase = endAt(*p);
+    return p;
+}
+
+const char* takeStep(NumberScanner& s, const char* p, const char* last) {
+    switch (s.phase) {
+    case Phase::Start:
+    case Phase::Sign:
+        return takeStart(s, p);
+    case Phase::Integer:
+        return takeInteger(s, p, last);
+    case Phase::PointAfterNothing:
+    case Phase::PointAfterInteger:
+    case Phase::Fraction:
+        return takeFraction(s, p, last);
+    case Phase::Exponent:
+    case Phase::ExponentSign:
+        return takeExponentStart(s, p);
+    case Phase::ExponentDigits:
+        return takeExponentDigits(s, p, last);
+    case Phase::Ended:
+    case Phase::Invalid:
+        break;
+    }
+    return p;
+}
 
 // Powers of ten that a double holds exactly.
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -142,100 +263,9 @@ void startNumber(NumberScanner& scanner) {
     scanner.exponent = 0;
 }
 
-// The value is 0.d1 d2 d3 ... times 10^leadPosition, where d1 is the first
-// significant digit: every integer digit from d1 on raises the position by
-// one, every zero between the point and d1 lowers it by one. Leading zeros
-// are neither kept nor counted otherwise, so any number of them costs
-// nothing.
 std::size_t scanNumberPiece(NumberScanner& s, const char* first, const char* last) {
     const char* p = first;
-    // Each case either takes the byte switched on (break: the ++p at the
-    // end) or leaves p where it has put it (continue): at a byte for the
-    // next phase to look at, or at the first byte not taken.
-    while (p != last && !numberEnded(s)) {
-        const char c = *p;
-        switch (s.phase) {
-        case Phase::Start:
-        case Phase::Sign:
-            if (isDigit(c)) {
-                s.phase = Phase::Integer;
-                continue;  // the digit is taken below
-            }
-            if (c == '.') {
-                s.phase = Phase::PointAfterNothing;
-            } else if (s.phase == Phase::Start && isSign(c)) {
-                s.phase = Phase::Sign;
-                s.negative = c == '-';
-            } else {
-                s.phase = Phase::Invalid;
-                continue;
-            }
-            break;
-        case Phase::Integer: {
-            // A run of digits at once: this is where a long number spends
-            // its time.
-            const char* end = digitsEnd(p, last);
-            const char* significant = skipLeadingZeros(s, p, end);
-            takeDigits(s, significant, end);
-            movePosition(s, end - significant);
-            p = end;
-            if (p == last) continue;
-            if (*p == '.') {
-                s.phase = Phase::PointAfterInteger;
-            } else if (isExponentMark(*p)) {
-                s.phase = Phase::Exponent;
-            } else {
-                s.phase = endAt(*p);
-                continue;
-            }
-            break;
-        }
-        case Phase::PointAfterNothing:
-        case Phase::PointAfterInteger:
-        case Phase::Fraction:
-            if (isDigit(c)) {
-                const char* end = digitsEnd(p, last);
-                const char* significant = skipLeadingZeros(s, p, end);
-                movePosition(s, p - significant);
-                takeDigits(s, significant, end);
-                p = end;
-                s.phase = Phase::Fraction;
-                continue;
-            }
-            if (s.phase == Phase::PointAfterNothing) {
-                s.phase = Phase::Invalid;
-            } else if (isExponentMark(c)) {
-                s.phase = Phase::Exponent;
-                break;
-            } else {
-                s.phase = endAt(c);
-            }
-            continue;
-        case Phase::Exponent:
-        case Phase::ExponentSign:
-            if (isDigit(c)) {
-                s.phase = Phase::ExponentDigits;
-                continue;
-            }
-            if (s.phase == Phase::Exponent && isSign(c)) {
-                s.phase = Phase::ExponentSign;
-                s.negativeExponent = c == '-';
-                break;
-            }
-            s.phase = Phase::Invalid;
-            continue;
-        case Phase::ExponentDigits:
-            for (; p != last && isDigit(*p); ++p) {
-                if (s.exponent < exponentLimit) s.exponent = s.exponent * 10 + (*p - '0');
-            }
-            if (p != last) s.phase = endAt(*p);
-            continue;
-        case Phase::Ended:
-        case Phase::Invalid:
-            continue;
-        }
-        ++p;  // the byte switched on is part of the number
-    }
+    while (p != last && !numberEnded(s)) p = takeStep(s, p, last);
     return static_cast<std::size_t>(p - first);
 }
 

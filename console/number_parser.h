@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/byte_classes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,12 +28,8 @@
 // even), whatever its length. A value too small for a double rounds to zero
 // with the number's sign; a value beyond the range of a double is refused.
 
-// Whitespace as the reader skips it between values.
-constexpr bool isNumberSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// True for the bytes that may stand right after a number: whitespace, a sign
-// or a point.
-bool canFollowNumber(char c);
+// Which bytes are whitespace and which may follow a number: isNumberSpace
+// and canFollowNumber (byte_classes.h).
 
 // The common case in one step, with no look past last: a valid number that
 // starts at first and ends, by the rules above, before last. Stores its

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/byte_classes.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,25 +19,6 @@
 // readBufferedNumber and the scanner (number_parser.h), whose rules they
 // follow to the byte. They are defined here, inline, because the readers'
 // inner loops call them for every number and must have them inlined.
-
-// What a byte is to the readers: whitespace between values, and the bytes
-// that may stand right after a number (whitespace, a sign, a point).
-struct ByteClasses {
-    static constexpr std::uint8_t space = 1;
-    static constexpr std::uint8_t follows = 2;
-    std::uint8_t of[256] = {};
-    constexpr ByteClasses() {
-        for (int c = 0; c < 256; ++c) {
-            const bool isSpace = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-            of[c] = static_cast<std::uint8_t>((isSpace ? space : 0) |
-                                              (isSpace || c == '+' || c == '-' || c == '.' ? follows : 0));
-        }
-    }
-};
-inline constexpr ByteClasses byteClasses;
-
-inline bool isSpaceByte(char c) { return (byteClasses.of[static_cast<unsigned char>(c)] & ByteClasses::space) != 0; }
-inline bool canFollowByte(char c) { return (byteClasses.of[static_cast<unsigned char>(c)] & ByteClasses::follows) != 0; }
 
 // Bytes readPlainNumber may look at from where the number starts: a sign,
 // seven integer digits (or a word of eight), the point, a word of fraction.
@@ -110,7 +93,7 @@ inline bool readPlainNumber(const char* first, double& value, std::size_t& lengt
         digits = digits * powersOfTen[fractionDigits] + digitsValue(fractionWord, fractionDigits);
         p += 1 + fractionDigits;
     }
-    if (integerDigits + fractionDigits == 0 || !canFollowByte(*p)) return false;
+    if (integerDigits + fractionDigits == 0 || !canFollowNumber(*p)) return false;
     const double magnitude = static_cast<double>(static_cast<std::int64_t>(digits)) / exactPowersOfTen[fractionDigits];
     value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{negative} << 63));
     length = static_cast<std::size_t>(p - first);
@@ -142,6 +125,16 @@ struct WindowMasks {
     std::uint64_t digits = 0;
 };
 
+// The vector test below takes whitespace for the space and the bytes 9 to
+// 13, which must be what isNumberSpace says.
+constexpr bool spaceIsARange() {
+    for (int c = 0; c < 256; ++c) {
+        if (isNumberSpace(static_cast<char>(c)) != (c == ' ' || (c >= 9 && c <= 13))) return false;
+    }
+    return true;
+}
+static_assert(spaceIsARange());
+
 inline WindowMasks windowMasks(const char* at) {
     WindowMasks masks;
 #if defined(__SSE2__)
@@ -159,7 +152,7 @@ inline WindowMasks windowMasks(const char* at) {
     }
 #else
     for (int i = 0; i < 64; ++i) {
-        masks.spaces |= std::uint64_t{isSpaceByte(at[i])} << i;
+        masks.spaces |= std::uint64_t{isNumberSpace(at[i])} << i;
         masks.digits |= std::uint64_t{at[i] >= '0' && at[i] <= '9'} << i;
     }
 #endif

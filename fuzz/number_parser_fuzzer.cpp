@@ -16,6 +16,7 @@
 // on the cutting. The quick conversion gets it in a heap block of exactly
 // its size, so any read past its end is an AddressSanitizer report.
 
+#include "console/byte_classes.h"
 #include "console/number_parser.h"
 #include "console/plain_number.h"
 

@@ -7,7 +7,6 @@
 #include "console/file_reader.h"
 #include "console/input_reader.h"
 #include "memory_console.h"
-#include "console/output_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +119,9 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
         if (broken >= 0) text.insert(starts[static_cast<std::size_t>(broken)] + 1, "z");
         AugmentedMatrix expected;
         ASSERT_TRUE(allocate(expected, n));
-        MemoryConsole stream;
-        stream.chunks = {text};
-        openMemoryConsole(stream, TextEncoding::Gbk);
-        OutputWriter streamOut;
-        openOutput(streamOut, stream.console);
-        InputReader streamIn;
-        ASSERT_TRUE(openReader(streamIn, stream.console, streamOut));
+        MemoryReader stream({text});
+        ASSERT_TRUE(stream.opened);
+        InputReader& streamIn = stream.in;
         ASSERT_EQ(readCount(streamIn).value, n);
         int streamed = 0;  // whole equations the stream reader reads
         for (bool ok = true; ok && streamed < n; streamed += ok) {
@@ -135,15 +130,9 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
         EXPECT_EQ(streamed, broken < 0 ? n : broken);
 
         for (const Sizes& s : sizes) {
-            MemoryConsole file;
-            file.regularFile = true;
-            file.file = text;
-            file.filePiece = 50;
-            openMemoryConsole(file, TextEncoding::Gbk);
-            OutputWriter out;
-            openOutput(out, file.console);
-            InputReader in;
-            ASSERT_TRUE(openReader(in, file.console, out));
+            MemoryReader file(text, 50);
+            ASSERT_TRUE(file.opened);
+            InputReader& in = file.in;
             ASSERT_EQ(readCount(in).value, n);
             AugmentedMatrix matrix;
             ASSERT_TRUE(allocate(matrix, n));
@@ -170,12 +159,8 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
                     EXPECT_EQ(std::memcmp(&value, &expected.rows[ahead][0], sizeof value), 0) << shown;
                 }
             }
-            closeReader(in);
-            closeOutput(out);
             release(matrix);
         }
-        closeReader(streamIn);
-        closeOutput(streamOut);
         release(expected);
     }
 }

@@ -3,7 +3,6 @@
 // where the single reads leave it, whatever the text and however it arrives.
 
 #include "console/input_reader.h"
-#include "console/output_writer.h"
 #include "memory_console.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +15,6 @@
 
 namespace {
 
-// A reader on the given chunks, its output collected and ignored.
-struct ChunkReader {
-    MemoryConsole memory;
-    OutputWriter out;
-    InputReader in;
-    ChunkReader(const std::vector<std::string>& chunks) {
-        memory.chunks = chunks;
-        memory.recordsOutputAtRead = false;
-        openMemoryConsole(memory, TextEncoding::Gbk);
-        openOutput(out, memory.console);
-        EXPECT_TRUE(openReader(in, memory.console, out));
-    }
-    ChunkReader(const ChunkReader&) = delete;
-    ChunkReader& operator=(const ChunkReader&) = delete;
-    ~ChunkReader() {
-        closeReader(in);
-        closeOutput(out);
-    }
-};
-
 struct Step {
     NumberStatus status = NumberStatus::Ok;
     std::vector<double> values;
@@ -44,7 +23,8 @@ struct Step {
 // Everything the text holds, as single reads see it: the values up to and
 // with the first failure.
 Step readOneByOne(const std::vector<std::string>& chunks) {
-    ChunkReader reader(chunks);
+    MemoryReader reader(chunks);
+    EXPECT_TRUE(reader.opened);
     Step all;
     for (;;) {
         double value = 0.0;
@@ -57,7 +37,8 @@ Step readOneByOne(const std::vector<std::string>& chunks) {
 // The same through rows of the given length, each row into fresh memory
 // filled with a marker that a failing number's place must keep.
 Step readInRows(const std::vector<std::string>& chunks, std::int32_t row) {
-    ChunkReader reader(chunks);
+    MemoryReader reader(chunks);
+    EXPECT_TRUE(reader.opened);
     Step all;
     const double marker = 12345.678;
     for (;;) {
@@ -166,6 +147,32 @@ TEST(InputReader, PlainNumbersAtEveryOffsetOfAWindow) {
             expectSameReads(text, std::string(number) + " after " + std::to_string(lead) + " spaces");
         }
     }
+}
+
+// Moved to an offset of a regular file, the reader goes on from there,
+// whatever its buffer held and also after the input had ended; where the
+// console cannot move its input, the reader stays as it was.
+TEST(InputReader, RepositionedReaderGoesOnFromTheOffset) {
+    const std::string file = "1 2 3 4 5 6 7 8 9";
+    MemoryReader reader(file, 4);
+    ASSERT_TRUE(reader.opened);
+    double value = 0.0;
+    ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
+    EXPECT_EQ(value, 1.0);  // " 2 " still in the buffer
+    ASSERT_TRUE(repositionReader(reader.in, file.find('6')));
+    std::vector<double> rest;
+    while (readNumber(reader.in, value) == NumberStatus::Ok) rest.push_back(value);
+    EXPECT_EQ(rest, (std::vector<double>{6, 7, 8, 9}));
+    ASSERT_TRUE(repositionReader(reader.in, file.find('3')));
+    ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
+    EXPECT_EQ(value, 3.0);
+
+    MemoryReader stream({"1 2 3"});
+    ASSERT_TRUE(stream.opened);
+    ASSERT_EQ(readNumber(stream.in, value), NumberStatus::Ok);
+    EXPECT_FALSE(repositionReader(stream.in, 0));
+    ASSERT_EQ(readNumber(stream.in, value), NumberStatus::Ok);
+    EXPECT_EQ(value, 2.0);
 }
 
 }  // namespace

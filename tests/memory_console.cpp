@@ -104,6 +104,34 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
     };
 }
 
+namespace {
+
+void openMemoryReader(MemoryReader& reader) {
+    reader.memory.recordsOutputAtRead = false;
+    openMemoryConsole(reader.memory, TextEncoding::Gbk);
+    openOutput(reader.out, reader.memory.console);
+    reader.opened = openReader(reader.in, reader.memory.console, reader.out);
+}
+
+}  // namespace
+
+MemoryReader::MemoryReader(const std::vector<std::string>& chunks) {
+    memory.chunks = chunks;
+    openMemoryReader(*this);
+}
+
+MemoryReader::MemoryReader(const std::string& file, std::size_t piece) {
+    memory.regularFile = true;
+    memory.file = file;
+    memory.filePiece = piece;
+    openMemoryReader(*this);
+}
+
+MemoryReader::~MemoryReader() {
+    closeReader(in);
+    closeOutput(out);
+}
+
 std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding encoding) {
     MemoryConsole memory;
     memory.chunks = chunks;

@@ -2,6 +2,8 @@
 
 #include "app/run_settings.h"
 #include "console/console.h"
+#include "console/input_reader.h"
+#include "console/output_writer.h"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +48,23 @@ struct MemoryConsole {
 };
 
 void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding);
+
+// An input reader of its own over a memory console (GBK, the output
+// collected but no output kept at each read), with its writer; open from
+// construction to destruction.
+struct MemoryReader {
+    MemoryConsole memory;
+    OutputWriter out;
+    InputReader in;
+    bool opened = false;  // false when the reader's buffer could not be had
+    // The input in chunks, one per read.
+    explicit MemoryReader(const std::vector<std::string>& chunks);
+    // The input a regular file, read in pieces of at most piece bytes.
+    MemoryReader(const std::string& file, std::size_t piece);
+    MemoryReader(const MemoryReader&) = delete;
+    MemoryReader& operator=(const MemoryReader&) = delete;
+    ~MemoryReader();
+};
 
 // Runs the whole dialogue on input given as chunks and returns the output.
 std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding encoding = TextEncoding::Utf8);

@@ -1,5 +1,6 @@
 #include "console/available_memory.h"
 #include "console/console.h"
+#include "console/console_core.h"
 #include "console/posix/terminal_key.h"
 
 #include <cerrno>
@@ -14,15 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct PosixConsole {
-    bool outputIsTerminal = false;
-    bool dumbTerminal = false;  // a terminal that takes no escape sequences
-    bool outputGone = false;
-    bool endsWithLineFeed = false;  // the last byte written was a line feed
-};
-
-PosixConsole posixConsole;
 
 // Another process sharing the descriptor may have made it non-blocking; a
 // read or write that would block then waits until it can go on, instead of
@@ -47,47 +39,28 @@ std::size_t readInput(void*, char* buffer, std::size_t capacity) {
     }
 }
 
-void writeOutput(void* state, const char* bytes, std::size_t size) {
-    auto& console = *static_cast<PosixConsole*>(state);
-    if (size > 0) console.endsWithLineFeed = bytes[size - 1] == '\n';
-    while (size > 0 && !console.outputGone) {
+bool writeOutput(void*, const char* bytes, std::size_t size) {
+    while (size > 0) {
         const ssize_t written = write(STDOUT_FILENO, bytes, size);
         if (written < 0) {
-            // A closed output or a reader that went away: the run goes on
-            // without output, as a console program's would.
             if (wouldBlock(errno)) {
                 waitUntilReady(STDOUT_FILENO, POLLOUT);
             } else if (errno != EINTR) {
-                console.outputGone = true;
+                return false;  // a closed output, a reader gone, a full file
             }
             continue;
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
-void clearScreen(void* state) {
-    auto& console = *static_cast<PosixConsole*>(state);
-    // Home and clear the visible screen; the scrollback stays, so what was
-    // typed can still be compared with the results. Into a file or pipe, and
-    // on a terminal that takes no escape sequences, goes a form feed instead,
-    // so the point of the clear stays visible there.
+// Home and clear the visible screen; the scrollback stays, so what was
+// typed can still be compared with the results.
+bool clearTerminal(void* state) {
     static const char terminalClear[] = "\x1b[H\x1b[2J";
-    if (console.outputIsTerminal && !console.dumbTerminal) {
-        writeOutput(state, terminalClear, sizeof terminalClear - 1);
-    } else {
-        writeOutput(state, "\f", 1);
-    }
-}
-
-void waitForKey(void* state) {
-    waitForTerminalKey();
-    // The run ends on a fresh line at a terminal, so the shell's prompt does
-    // not follow "无解" or "错误" on the same line. Redirected output keeps
-    // its bytes exactly.
-    auto& console = *static_cast<PosixConsole*>(state);
-    if (console.outputIsTerminal && !console.endsWithLineFeed) writeOutput(state, "\n", 1);
+    return writeOutput(state, terminalClear, sizeof terminalClear - 1);
 }
 
 // True when the terminal is declared dumb (TERM=dumb): it shows text only
@@ -98,8 +71,6 @@ bool isDumbTerminal() {
     const char* term = std::getenv("TERM");
     return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
-
-bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
 
 bool inputFile(void*, std::uint64_t& size, std::uint64_t& position) {
     struct stat status {};
@@ -142,6 +113,8 @@ TextEncoding terminalEncoding() {
     return encoding;
 }
 
+ConsoleCore core;
+
 }  // namespace
 
 Console systemConsole() {
@@ -149,18 +122,19 @@ Console systemConsole() {
     // process: the write then fails (EPIPE, EFBIG) and the output is dropped.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    posixConsole.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
-    posixConsole.dumbTerminal = posixConsole.outputIsTerminal && isDumbTerminal();
-    return Console{
-        .state = &posixConsole,
-        .encoding = posixConsole.outputIsTerminal ? terminalEncoding() : TextEncoding::Gbk,
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    const ConsolePlatform platform{
+        .outputInteractive = terminal,
+        .screenClears = terminal && !isDumbTerminal(),
+        .interactiveEncoding = terminal ? terminalEncoding() : TextEncoding::Utf8,
         .readInput = readInput,
         .writeOutput = writeOutput,
-        .clearScreen = clearScreen,
-        .waitForKey = waitForKey,
-        .availableMemory = memoryLeft,
+        .clearScreen = clearTerminal,
+        .waitForKey = waitForTerminalKey,
+        .availableMemory = availableMemory,
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
     };
+    return openConsoleCore(core, platform);
 }

@@ -1,5 +1,6 @@
 #include "console/available_memory.h"
 #include "console/console.h"
+#include "console/console_core.h"
 #include "console/windows/console_key.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@ struct WindowsConsole {
     HANDLE output = INVALID_HANDLE_VALUE;
     bool outputIsConsole = false;
     bool inputIsConsole = false;
-    bool outputGone = false;
-    bool endsWithLineFeed = false;  // the last byte written was a line feed
     // Standard input as a disk file, read at offsets the console keeps
     // itself, so that the read-ahead can share the file with the reader.
     HANDLE input = INVALID_HANDLE_VALUE;
@@ -85,19 +84,15 @@ std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
 
 // The bytes go out through the C runtime in text mode, so every line feed
 // becomes CRLF as in any native console program's redirected output.
-void writeRedirected(WindowsConsole& console, const char* bytes, std::size_t size) {
-    while (size > 0 && !console.outputGone) {
+bool writeRedirected(const char* bytes, std::size_t size) {
+    while (size > 0) {
         const unsigned int chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned int>(size);
         const int written = _write(1, bytes, chunk);
-        // A closed output or a reader that went away: the run goes on
-        // without output.
-        if (written <= 0) {
-            console.outputGone = true;
-            return;
-        }
+        if (written <= 0) return false;  // a closed output or a reader gone
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 // Length of the longest prefix of at most limit bytes that ends on a
@@ -113,72 +108,46 @@ std::size_t wholeCharacters(const char* bytes, std::size_t size, std::size_t lim
 
 // The texts arrive in UTF-8 and are shown as UTF-16, so they read right
 // whatever code page the console has.
-void writeToConsole(WindowsConsole& console, const char* bytes, std::size_t size) {
+bool writeToConsole(HANDLE output, const char* bytes, std::size_t size) {
     constexpr std::size_t piece = 4096;
     wchar_t wide[piece];  // UTF-8 never takes fewer bytes than UTF-16 units
-    while (size > 0 && !console.outputGone) {
+    while (size > 0) {
         const std::size_t length = wholeCharacters(bytes, size, piece);
         const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(length), wide, static_cast<int>(piece));
         const wchar_t* next = wide;
         DWORD left = units > 0 ? static_cast<DWORD>(units) : 0;
         while (left > 0) {
             DWORD written = 0;
-            if (!WriteConsoleW(console.output, next, left, &written, nullptr) || written == 0) {
-                console.outputGone = true;
-                return;
-            }
+            if (!WriteConsoleW(output, next, left, &written, nullptr) || written == 0) return false;
             next += written;
             left -= written;
         }
         bytes += length;
         size -= length;
     }
+    return true;
 }
 
-void writeOutput(void* state, const char* bytes, std::size_t size) {
-    auto& console = *static_cast<WindowsConsole*>(state);
-    if (size > 0) console.endsWithLineFeed = bytes[size - 1] == '\n';
-    if (console.outputIsConsole) {
-        writeToConsole(console, bytes, size);
-    } else {
-        writeRedirected(console, bytes, size);
-    }
+bool writeOutput(void* state, const char* bytes, std::size_t size) {
+    const auto& console = *static_cast<WindowsConsole*>(state);
+    return console.outputIsConsole ? writeToConsole(console.output, bytes, size) : writeRedirected(bytes, size);
 }
 
 // Blanks the whole screen buffer, scroll-back included, in the current
-// colours and puts the cursor home; no command interpreter is started.
-void clearConsole(HANDLE output) {
+// colours and puts the cursor home; no command interpreter is started. It
+// writes no text: a clear that fails does not end the output.
+bool clearConsole(void* state) {
+    const HANDLE output = static_cast<WindowsConsole*>(state)->output;
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(output, &info)) return;
+    if (!GetConsoleScreenBufferInfo(output, &info)) return true;
     const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
     const COORD home{0, 0};
     DWORD done = 0;
     FillConsoleOutputCharacterW(output, L' ', cells, home, &done);
     FillConsoleOutputAttribute(output, info.wAttributes, cells, home, &done);
     SetConsoleCursorPosition(output, home);
+    return true;
 }
-
-void clearScreen(void* state) {
-    auto& console = *static_cast<WindowsConsole*>(state);
-    // Into a file or pipe goes a form feed instead, so the point of the
-    // clear stays visible there.
-    if (console.outputIsConsole) {
-        clearConsole(console.output);
-    } else {
-        writeRedirected(console, "\f", 1);
-    }
-}
-
-void waitForKey(void* state) {
-    waitForConsoleKey();
-    // The run ends on a fresh line in a console window, so the command
-    // interpreter's prompt does not follow "无解" or "错误" on the same line.
-    // Redirected output keeps its bytes exactly.
-    auto& console = *static_cast<WindowsConsole*>(state);
-    if (console.outputIsConsole && !console.endsWithLineFeed) writeOutput(state, "\n", 1);
-}
-
-bool memoryLeft(void*, std::uint64_t& bytes) { return availableMemory(bytes); }
 
 // Once a Ctrl+Z has ended the input, the bytes after it are not the input's:
 // there is no file left to read ahead in.
@@ -224,6 +193,8 @@ void findInputFile(WindowsConsole& console) {
     console.inputIsFile = true;
 }
 
+ConsoleCore core;
+
 }  // namespace
 
 Console systemConsole() {
@@ -233,16 +204,19 @@ Console systemConsole() {
     findInputFile(windowsConsole);
     _setmode(0, _O_TEXT);
     _setmode(1, _O_TEXT);
-    return Console{
+    const ConsolePlatform platform{
         .state = &windowsConsole,
-        .encoding = windowsConsole.outputIsConsole ? TextEncoding::Utf8 : TextEncoding::Gbk,
+        .outputInteractive = windowsConsole.outputIsConsole,
+        .screenClears = windowsConsole.outputIsConsole,
+        .interactiveEncoding = TextEncoding::Utf8,
         .readInput = readInput,
         .writeOutput = writeOutput,
-        .clearScreen = clearScreen,
-        .waitForKey = waitForKey,
-        .availableMemory = memoryLeft,
+        .clearScreen = clearConsole,
+        .waitForKey = waitForConsoleKey,
+        .availableMemory = availableMemory,
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
     };
+    return openConsoleCore(core, platform);
 }

@@ -1,0 +1,79 @@
+#include "console/console_core.h"
+
+namespace {
+
+ConsoleCore& self(void* state) { return *static_cast<ConsoleCore*>(state); }
+
+std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
+    const ConsolePlatform& platform = self(state).platform;
+    return platform.readInput(platform.state, buffer, capacity);
+}
+
+void writeOutput(void* state, const char* bytes, std::size_t size) {
+    ConsoleCore& core = self(state);
+    if (size == 0) return;
+    core.endsWithLineFeed = bytes[size - 1] == '\n';
+    // A closed output or a reader that went away: the run goes on without
+    // output, as a console program's would.
+    if (!core.outputGone && !core.platform.writeOutput(core.platform.state, bytes, size)) core.outputGone = true;
+}
+
+void clearScreen(void* state) {
+    ConsoleCore& core = self(state);
+    // Into a file or pipe, and on a terminal that takes no escape sequences,
+    // goes a form feed instead, so the point of the clear stays visible
+    // there.
+    if (!core.platform.screenClears) {
+        writeOutput(state, "\f", 1);
+        return;
+    }
+    if (!core.outputGone && !core.platform.clearScreen(core.platform.state)) core.outputGone = true;
+}
+
+void waitForKey(void* state) {
+    ConsoleCore& core = self(state);
+    core.platform.waitForKey();
+    // The run ends on a fresh line at a terminal or in a console window, so
+    // the prompt of the shell or the command interpreter does not follow
+    // "无解" or "错误" on the same line. Redirected output keeps its bytes
+    // exactly.
+    if (core.platform.outputInteractive && !core.endsWithLineFeed) writeOutput(state, "\n", 1);
+}
+
+bool availableMemory(void* state, std::uint64_t& bytes) { return self(state).platform.availableMemory(bytes); }
+
+bool inputFile(void* state, std::uint64_t& size, std::uint64_t& position) {
+    const ConsolePlatform& platform = self(state).platform;
+    return platform.inputFile(platform.state, size, position);
+}
+
+std::size_t readInputAt(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    const ConsolePlatform& platform = self(state).platform;
+    return platform.readInputAt(platform.state, offset, buffer, capacity);
+}
+
+bool seekInput(void* state, std::uint64_t offset) {
+    const ConsolePlatform& platform = self(state).platform;
+    return platform.seekInput(platform.state, offset);
+}
+
+}  // namespace
+
+Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform) {
+    core = ConsoleCore{};
+    core.platform = platform;
+    return Console{
+        .state = &core,
+        // Redirected output gets the bytes as they are.
+        .encoding = platform.outputInteractive ? platform.interactiveEncoding : TextEncoding::Gbk,
+        .readInput = readInput,
+        .writeOutput = writeOutput,
+        .clearScreen = clearScreen,
+        .waitForKey = waitForKey,
+        // An operation the platform does not have is none of the console's.
+        .availableMemory = platform.availableMemory != nullptr ? availableMemory : nullptr,
+        .inputFile = platform.inputFile != nullptr ? inputFile : nullptr,
+        .readInputAt = platform.readInputAt != nullptr ? readInputAt : nullptr,
+        .seekInput = platform.seekInput != nullptr ? seekInput : nullptr,
+    };
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "console/console.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The console's behaviour that is the same on every platform, written once
+// over a small table of what each platform does its own way. The core keeps
+// the state the table needs (whether output has gone, whether the last byte
+// written was a line feed) and builds the Console of console.h: a form feed
+// in place of the clear where the screen cannot be cleared, a fresh line
+// after the key wait at an interactive output, the texts in GBK wherever
+// output is redirected.
+
+// What a platform provides; the operations that take a state are called
+// with this one.
+struct ConsolePlatform {
+    void* state = nullptr;
+    // Standard output is a terminal or a console window, where the run ends
+    // on a fresh line; not a file, pipe or device.
+    bool outputInteractive = false;
+    // clearScreen can clear that screen; false for redirected output and
+    // for a terminal that takes no escape sequences.
+    bool screenClears = false;
+    // How an interactive output takes the texts; redirected output always
+    // gets GBK.
+    TextEncoding interactiveEncoding = TextEncoding::Utf8;
+
+    // Reads standard input as Console::readInput promises.
+    std::size_t (*readInput)(void* state, char* buffer, std::size_t capacity) = nullptr;
+    // Writes all the bytes to standard output; false once they cannot be
+    // delivered (closed stream, dead pipe, full file), after which the core
+    // writes nothing more.
+    bool (*writeOutput)(void* state, const char* bytes, std::size_t size) = nullptr;
+    // Clears the screen when screenClears; false when that took output that
+    // could not be delivered.
+    bool (*clearScreen)(void* state) = nullptr;
+    // Waits for one key press on the keyboard, as Console::waitForKey
+    // promises; it writes nothing to standard output.
+    void (*waitForKey)() = nullptr;
+    // The memory left, as availableMemory (available_memory.h) tells it.
+    bool (*availableMemory)(std::uint64_t& bytes) = nullptr;
+    // Standard input as a regular file, as Console::inputFile, readInputAt
+    // and seekInput promise.
+    bool (*inputFile)(void* state, std::uint64_t& size, std::uint64_t& position) = nullptr;
+    std::size_t (*readInputAt)(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) = nullptr;
+    bool (*seekInput)(void* state, std::uint64_t offset) = nullptr;
+};
+
+struct ConsoleCore {
+    ConsolePlatform platform;
+    bool outputGone = false;
+    bool endsWithLineFeed = false;  // the last byte written was a line feed
+};
+
+// Makes core a fresh console over platform (nothing written yet) and
+// returns the Console whose operations go through it; core must outlive
+// every use of that Console. Each operation keeps the promise console.h
+// makes of it: clearScreen clears the screen, or writes a form feed where
+// the screen cannot be cleared (so the point of the clear stays visible in
+// a file); waitForKey waits and then, at an interactive output whose last
+// byte written was not a line feed, writes one.
+Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform);

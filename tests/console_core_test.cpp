@@ -1,0 +1,120 @@
+// The console behaviour both platforms share, over a platform of the test's
+// own: what reaches the platform's output for each kind of output (a
+// terminal or console window, a dumb terminal, a file), and nothing more
+// once the output has gone.
+
+#include "console/console_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A platform whose output is a string: the clear shows as "[clear]"; after
+// writesThatSucceed writes every further one fails.
+struct FakePlatform {
+    std::string output;
+    int writes = 0;
+    int clears = 0;
+    int writesThatSucceed = 1000;
+};
+
+int keyWaits = 0;
+
+FakePlatform& self(void* state) { return *static_cast<FakePlatform*>(state); }
+
+bool writeOutput(void* state, const char* bytes, std::size_t size) {
+    FakePlatform& platform = self(state);
+    if (++platform.writes > platform.writesThatSucceed) return false;
+    platform.output.append(bytes, size);
+    return true;
+}
+
+bool clearScreen(void* state) {
+    self(state).output += "[clear]";
+    ++self(state).clears;
+    return true;
+}
+
+void waitForKey() { ++keyWaits; }
+
+struct Platform {
+    bool interactive;
+    bool clears;
+};
+
+// The dialogue's last screen on the platform: a text, the clear, the
+// outcome, the key. Returns the encoding the console asks for.
+TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatform& fake) {
+    ConsoleCore core;
+    const ConsolePlatform platform{
+        .state = &fake,
+        .outputInteractive = kind.interactive,
+        .screenClears = kind.clears,
+        .interactiveEncoding = TextEncoding::Utf8,
+        .writeOutput = writeOutput,
+        .clearScreen = clearScreen,
+        .waitForKey = waitForKey,
+    };
+    Console console = openConsoleCore(core, platform);
+    keyWaits = 0;
+    consoleWrite(console, "1 2 3\n", 6);
+    consoleClear(console);
+    consoleWrite(console, outcome, std::strlen(outcome));
+    consoleWaitForKey(console);
+    EXPECT_EQ(keyWaits, 1);
+    return console.encoding;
+}
+
+TEST(ConsoleCore, ClearsAndEndsOnAFreshLineOnlyWhereTheOutputIsInteractive) {
+    struct Case {
+        Platform kind;
+        const char* outcome;
+        const char* expected;
+        TextEncoding encoding;
+    };
+    const Case cases[] = {
+        // A terminal or console window: the platform's clear, and a line
+        // feed after the key where the outcome has none of its own.
+        {{true, true}, "无解", "1 2 3\n[clear]无解\n", TextEncoding::Utf8},
+        {{true, true}, "|1.00\n", "1 2 3\n[clear]|1.00\n", TextEncoding::Utf8},
+        // A terminal that takes no escape sequences: a form feed instead.
+        {{true, false}, "错误", "1 2 3\n\f错误\n", TextEncoding::Utf8},
+        // A file or pipe: the form feed, the bytes exactly, GBK.
+        {{false, false}, "无解", "1 2 3\n\f无解", TextEncoding::Gbk},
+        {{false, false}, "|1.00\n", "1 2 3\n\f|1.00\n", TextEncoding::Gbk},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        EXPECT_EQ(showLastScreen(c.kind, c.outcome, fake), c.encoding) << c.expected;
+        EXPECT_EQ(fake.output, c.expected);
+    }
+}
+
+// After the first write that fails nothing more goes to the platform: no
+// write, no clear, no line feed after the key.
+TEST(ConsoleCore, NothingReachesAnOutputThatHasGone) {
+    for (const Platform kind : {Platform{true, true}, Platform{true, false}, Platform{false, false}}) {
+        FakePlatform fake;
+        fake.writesThatSucceed = 0;
+        showLastScreen(kind, "无解", fake);
+        EXPECT_EQ(fake.output, "");
+        EXPECT_EQ(fake.writes, 1);
+        EXPECT_EQ(fake.clears, 0);
+    }
+}
+
+// The operations the platform does not have are none of the console's.
+TEST(ConsoleCore, LeavesOutTheOperationsThePlatformHasNot) {
+    ConsoleCore core;
+    Console console = openConsoleCore(core, ConsolePlatform{.writeOutput = writeOutput, .clearScreen = clearScreen,
+                                                            .waitForKey = waitForKey});
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    EXPECT_FALSE(consoleAvailableMemory(console, size));
+    EXPECT_FALSE(consoleInputFile(console, size, position));
+}
+
+}  // namespace
