@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 // A range handed out in blocks to whichever member asks next, so that a
 // member slowed by other work on the machine takes fewer blocks instead of
@@ -26,6 +27,15 @@ inline void startBlocks(RowBlocks& blocks, std::int32_t from, std::int32_t to, s
     // blocks of half a share).
     blocks.parts = 4 * members;
     blocks.minimumBlock = minimumBlock;
+}
+
+// Blocks of [from, to) all `size` long (but for the last), for a part of a
+// range that others wait for, which is best shared as finely as it can be.
+inline void startEvenBlocks(RowBlocks& blocks, std::int32_t from, std::int32_t to, std::int32_t size) {
+    blocks.next.store(from, std::memory_order_relaxed);
+    blocks.end = to;
+    blocks.parts = std::numeric_limits<std::int32_t>::max();
+    blocks.minimumBlock = size;
 }
 
 // The next block [first, last), or false when none is left. Every index of

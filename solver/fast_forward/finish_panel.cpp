@@ -26,7 +26,11 @@ struct PanelWork {
     std::int32_t dividedCount = 0;            // the panel's pivots whose rows were divided
     const std::uint64_t* allSteps = nullptr;  // the union of their pivot rows' bits
     std::atomic<std::int32_t> signsFinal{0};  // 1 once the pivot rows' signs are
-    RowBlocks blocks;                         // the rows below, for the members to take
+    // The rows below, for the members to take: first the next panel's pivot
+    // rows, which the rest of that panel waits for, in small blocks; then
+    // the others.
+    RowBlocks nextPivotRows;
+    RowBlocks blocks;
     Lookahead* ahead = nullptr;               // the next panel, when it is tried at once meanwhile
 };
 
@@ -150,7 +154,7 @@ void finishPanelTask(void* context, std::int32_t member, std::int32_t) {
     RowsAhead rowsAhead;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    while (takeBlock(work.blocks, first, last)) {
+    while (takeBlock(work.nextPivotRows, first, last) || takeBlock(work.blocks, first, last)) {
         for (std::int32_t piece = first; piece < last; piece += rowsWithSteps) {
             eliminateRightOfPanel(work, mine, piece, piece + rowsWithSteps < last ? piece + rowsWithSteps : last);
         }
@@ -183,6 +187,8 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
         const std::int32_t slot = t - panel.first;
         phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, phase.pivotSteps + slot * panelWidth, nullptr);
     }
-    startBlocks(work.blocks, panel.end, n, phase.team.members, rowsBelowBlock);
+    const std::int32_t nextPivotsEnd = ahead != nullptr ? ahead->panel.columnsEnd : panel.end;
+    startEvenBlocks(work.nextPivotRows, panel.end, nextPivotsEnd, rowsBelowBlock);
+    startBlocks(work.blocks, nextPivotsEnd, n, phase.team.members, rowsBelowBlock);
     runTeam(phase.team, finishPanelTask, &work, n - panel.end);
 }
