@@ -1,3 +1,5 @@
+// The team size a phase takes from its settings, n and the processors.
+
 #include "solver/solve_settings.h"
 
 #include "solver/block_sizes.h"

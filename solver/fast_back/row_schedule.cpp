@@ -1,3 +1,6 @@
+// The members' loop of a back substitution: a few rows in hand, the most
+// urgent that can go on worked first.
+
 #include "solver/fast_back/row_schedule.h"
 
 #include "solver/block_sizes.h"

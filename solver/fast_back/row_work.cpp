@@ -1,3 +1,6 @@
+// Which way a row goes through its passes: with the signs of its zeros as
+// bits while it can, whole after that.
+
 #include "solver/fast_back/row_work.h"
 
 void startRow(Substitution& s, std::int32_t j, RowWork& work) {

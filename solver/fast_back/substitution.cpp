@@ -1,3 +1,6 @@
+// The workspace of a fast back substitution, and the rows' states through
+// which members wait for each other.
+
 #include "solver/fast_back/substitution.h"
 
 #include "workers/wait.h"

@@ -1,3 +1,5 @@
+// Obtaining and releasing what a fast forward elimination works with.
+
 #include "solver/fast_forward/forward_phase.h"
 
 #include "solver/block_sizes.h"

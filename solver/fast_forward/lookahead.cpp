@@ -1,3 +1,6 @@
+// The next panel tried at once while the rows below the current one are
+// finished, and the first panel tried the same way.
+
 #include "solver/fast_forward/lookahead.h"
 
 #include "solver/fast_forward/panel_at_once.h"

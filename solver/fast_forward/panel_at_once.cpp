@@ -1,3 +1,6 @@
+// A panel's own columns worked at once, and put back when that does not
+// hold.
+
 #include "solver/fast_forward/panel_at_once.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The bits of the zeros' signs left of a panel's pivots.
+
 #include "solver/fast_forward/panel_signs.h"
 
 #include <cmath>

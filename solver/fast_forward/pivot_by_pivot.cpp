@@ -1,3 +1,5 @@
+// A panel's own columns pivot by pivot, rotations included.
+
 #include "solver/fast_forward/pivot_by_pivot.h"
 
 #include "workers/shares.h"

@@ -1,3 +1,5 @@
+// Forward elimination on whole rows, in the literal order.
+
 #include "solver/fast_forward/whole_rows.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The check that lets the kernels skip checking a pivot row for tiny values.
+
 #include "solver/kernels/row_kernels.h"
 
 #include <cmath>
