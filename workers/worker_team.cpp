@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::int32_t largestTeam = 64;
 // Each thread runs row loops only; a small stack keeps a team cheap in
 // address space.
 constexpr std::size_t stackBytes = std::size_t{256} << 10;

@@ -10,6 +10,9 @@
 // so what they compute is the same for any number of members and any timing.
 struct WorkerTeamState;
 
+// The most members a team has, however many are asked for.
+constexpr std::int32_t largestTeam = 64;
+
 struct WorkerTeam {
     std::int32_t wanted = 1;   // members asked for; threads start on first use
     std::int32_t members = 1;  // members it has

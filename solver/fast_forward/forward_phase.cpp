@@ -11,7 +11,8 @@ bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKer
                       const SolveSettings& settings) {
     const std::int32_t n = matrix.unknownCount;
     if (!allocateSigns(phase.signs, n)) return false;
-    const std::int32_t members = teamSizeFor(n, settings);
+    const std::int32_t wanted = teamSizeFor(n, settings);
+    const std::int32_t members = wanted < largestTeam ? wanted : largestTeam;
     phase.tileCount = (n + 1 + tileColumns - 1) / tileColumns;
     phase.tiles = static_cast<PanelTile*>(std::malloc(static_cast<std::size_t>(phase.tileCount) * sizeof(PanelTile)));
     phase.pivotSteps = static_cast<EliminationStep*>(std::malloc(sizeof(EliminationStep) * panelWidth * panelWidth));
