@@ -4,17 +4,25 @@
 #include "console/number_parser.h"
 #include "console/plain_windows.h"
 #include "workers/processors.h"
-#include "workers/shares.h"
 #include "workers/worker_team.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
-// Each member reads one chunk at a time into a buffer of this size, so the
-// memory taken stays at a mebibyte per member whatever the file's size.
-constexpr std::size_t usualChunk = std::size_t{1} << 20;
+// A wave gives each member eight chunks, each read into a slot of its own:
+// the chunk's text, and the values of its numbers until they are placed. A
+// slot holds 64 KiB of text and as much again of values, so the read-ahead
+// takes a mebibyte per member whatever the file's size. Eight small slots
+// to a member rather than two large ones let the members that are free
+// take the chunks of one that is slowed (measured: n = 2000 read some 12%
+// faster than with two slots of 256 KiB).
+constexpr std::int32_t slotsPerMember = 8;
+constexpr std::size_t usualChunk = std::size_t{1} << 16;
 // Below this much text one processor reads as fast as a team can start.
 constexpr std::uint64_t usualThreshold = std::uint64_t{4} << 20;
 
@@ -22,6 +30,7 @@ struct ChunkResult {
     std::int64_t count = 0;   // valid numbers, up to the first invalid one
     bool stopped = false;     // an invalid number, or a cut that cannot be made
     std::int64_t first = 0;   // index of its first number in the whole system
+    std::uint64_t after = 0;  // file offset just after its last number, when it has one
 };
 
 // The text of one chunk, in its buffer: [begin, end) holds whole values.
@@ -33,23 +42,36 @@ struct ChunkText {
     bool sound = false;      // false: the cut could not be made
 };
 
+// Where one chunk of a wave is read and kept until its values are placed.
+struct Slot {
+    char* buffer = nullptr;    // bufferBytes of text
+    double* values = nullptr;  // valueRoom values: the chunk's numbers from its first on
+    ChunkText text;
+    std::int64_t stored = 0;       // numbers whose values are in values
+    const char* resume = nullptr;  // where the numbers not stored begin
+};
+
 struct ReadAhead {
     Console* console = nullptr;
     std::uint64_t start = 0;       // file offset of the first byte to read
     std::uint64_t size = 0;        // file size
     std::uint64_t step = 0;        // nominal distance between cuts
     std::size_t bufferBytes = 0;
+    std::int64_t valueRoom = 0;    // values a slot holds
     std::int32_t members = 0;      // of the team
-    std::int64_t wave = 0;         // chunks the team reads at a time
-    char** buffers = nullptr;      // one per member
+    std::int64_t wave = 0;         // chunks the team reads at a time, one per slot
+    Slot* slots = nullptr;
     ChunkResult* chunks = nullptr;
     std::int64_t chunkCount = 0;
-    std::int64_t waveFirst = 0;
-    bool converting = false;
+    std::int64_t placing = -1;     // first chunk of the wave whose values are placed now, -1 none
+    std::int64_t reading = -1;     // first chunk of the wave read now, -1 none
+    std::atomic<std::int32_t> nextSlot{0};
     double* const* rows = nullptr;
     std::int32_t columns = 0;      // n + 1
     std::int64_t total = 0;        // numbers the system has
 };
+
+std::uint64_t chunkOffset(const ReadAhead& a, std::int64_t c) { return a.start + static_cast<std::uint64_t>(c) * a.step; }
 
 // Reads chunk c into buffer and finds its text. A cut lies at the first
 // whitespace byte at or after the nominal one; the chunk runs from its own
@@ -58,7 +80,7 @@ struct ReadAhead {
 // which is where a value may begin.
 ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
     ChunkText text;
-    const std::uint64_t from = a.start + static_cast<std::uint64_t>(c) * a.step;
+    const std::uint64_t from = chunkOffset(a, c);
     std::uint64_t want = a.size - from;
     if (want > a.bufferBytes) want = a.bufferBytes;
     std::size_t got = 0;
@@ -88,67 +110,42 @@ ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
     return text;
 }
 
-// What scanning a chunk does with each valid number.
-struct Sink {
-    double* const* rows = nullptr;  // null: only count
-    std::int32_t columns = 0;
-    std::int64_t first = 0;         // index of the chunk's first number
-    std::int64_t limit = 0;         // numbers with an index from here on are not stored
-    std::int64_t stopAt = -1;       // the chunk's number after which scanning ends, -1 for none
-};
-
 struct Scanned {
     std::int64_t count = 0;
     bool stopped = false;
     const char* after = nullptr;  // the byte after the last number taken
+    const char* next = nullptr;   // where the scan would go on
 };
 
-// Where the numbers of a chunk go: index by index into the rows, from the
-// chunk's first, up to the system's last.
-struct Placer {
-    double* const* rows = nullptr;
-    std::int32_t columns = 0;
-    std::int64_t index = 0;
-    std::int64_t limit = 0;
-    std::int32_t row = 0;
-    std::int32_t column = 0;
-
-    explicit Placer(const Sink& sink) : rows(sink.rows), columns(sink.columns), index(sink.first), limit(sink.limit) {
-        if (rows != nullptr && index < limit) {
-            row = static_cast<std::int32_t>(index / columns);
-            column = static_cast<std::int32_t>(index % columns);
-        }
-    }
-    void place(double value) {
-        if (index++ >= limit) return;
-        rows[row][column] = value;
-        if (++column == columns) {
-            column = 0;
-            ++row;
-        }
-    }
-};
-
-// Reads the chunk's values as readNumber reads them one after another.
-Scanned scanChunk(const ChunkText& text, const Sink& sink) {
+// Reads up to `wanted` values of the chunk's text from `from` (where a
+// value may begin) on, as readNumber reads them one after another, and
+// hands each to store(i, value), i counting from 0; a store of nullptr only
+// counts.
+template <typename Store>
+Scanned scanNumbers(const ChunkText& text, const char* from, std::int64_t wanted, Store store) {
+    constexpr bool counting = std::is_same_v<Store, std::nullptr_t>;
     Scanned result;
-    const char* p = text.begin;
+    const char* p = from;
     const char* const end = text.end;
-    Placer placer(sink);
-    for (;;) {
+    while (result.count < wanted) {
         // Whole windows inside the text (and their reach inside the
         // buffer): the plain numbers of each at once.
         constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
-        const std::int64_t left = sink.stopAt >= 0 ? sink.stopAt + 1 - result.count : most;
-        const auto wanted = static_cast<std::int32_t>(left < most ? left : most);
-        const auto place = [&placer](std::int32_t, double value) { placer.place(value); };
-        const PlainWindowsScan plain = sink.rows != nullptr ? scanPlainWindows(p, end, text.readable, wanted, place)
-                                                            : scanPlainWindows(p, end, text.readable, wanted, nullptr);
+        const std::int64_t left = wanted - result.count;
+        const auto windowsWanted = static_cast<std::int32_t>(left < most ? left : most);
+        PlainWindowsScan plain;
+        if constexpr (counting) {
+            plain = scanPlainWindows(p, end, text.readable, windowsWanted, nullptr);
+        } else {
+            const std::int64_t base = result.count;
+            const auto take = [&store, base](std::int32_t i, double value) { store(base + i, value); };
+            plain = scanPlainWindows(p, end, text.readable, windowsWanted, take);
+        }
         p = plain.next;
         if (plain.count > 0) {
             result.count += plain.count;
             result.after = plain.after;
-            if (result.count == sink.stopAt + 1) return result;
+            if (result.count == wanted) break;
         }
         while (p != end && isNumberSpace(*p)) ++p;
         if (p == end) break;
@@ -169,48 +166,98 @@ Scanned scanChunk(const ChunkText& text, const Sink& sink) {
                 break;
             }
         }
-        if (sink.rows != nullptr) placer.place(value);
+        if constexpr (!counting) store(result.count, value);
         result.after = p;
-        if (++result.count == sink.stopAt + 1) break;
+        ++result.count;
     }
+    result.next = p;
     return result;
 }
 
-void waveTask(void* context, std::int32_t member, std::int32_t members) {
+// Reads chunk c into the slot and scans it once: the values of its numbers
+// into the slot's values while they fit, the rest only counted.
+void readChunk(ReadAhead& a, Slot& slot, std::int64_t c) {
+    ChunkResult& chunk = a.chunks[c];
+    slot.stored = 0;
+    slot.text = loadChunk(a, c, slot.buffer);
+    if (!slot.text.sound) {
+        chunk.count = 0;
+        chunk.stopped = true;
+        return;
+    }
+    double* const values = slot.values;
+    Scanned scanned =
+        scanNumbers(slot.text, slot.text.begin, a.valueRoom, [values](std::int64_t i, double value) { values[i] = value; });
+    slot.stored = scanned.count;
+    slot.resume = scanned.next;
+    if (scanned.count == a.valueRoom && !scanned.stopped) {
+        const Scanned rest = scanNumbers(slot.text, scanned.next, std::numeric_limits<std::int64_t>::max(), nullptr);
+        scanned.count += rest.count;
+        scanned.stopped = rest.stopped;
+        if (rest.count > 0) scanned.after = rest.after;
+    }
+    chunk.count = scanned.count;
+    chunk.stopped = scanned.stopped;
+    if (scanned.count > 0) chunk.after = chunkOffset(a, c) + static_cast<std::uint64_t>(scanned.after - slot.buffer);
+}
+
+// Copies count values into the rows from the system's number index on,
+// row by row.
+void copyIntoRows(const ReadAhead& a, std::int64_t index, const double* values, std::int64_t count) {
+    auto row = static_cast<std::int32_t>(index / a.columns);
+    auto column = static_cast<std::int32_t>(index % a.columns);
+    while (count > 0) {
+        const std::int64_t room = a.columns - column;
+        const std::int64_t piece = count < room ? count : room;
+        std::memcpy(a.rows[row] + column, values, static_cast<std::size_t>(piece) * sizeof(double));
+        values += piece;
+        count -= piece;
+        ++row;
+        column = 0;
+    }
+}
+
+// Puts the numbers of chunk c, which the slot holds, into their places, up
+// to the system's last: the stored values copied, and those that did not
+// fit converted again from the slot's text.
+void placeChunk(const ReadAhead& a, const Slot& slot, std::int64_t c) {
+    const ChunkResult& chunk = a.chunks[c];
+    if (chunk.first >= a.total || chunk.count == 0) return;
+    const std::int64_t wanted = chunk.count < a.total - chunk.first ? chunk.count : a.total - chunk.first;
+    const std::int64_t stored = slot.stored < wanted ? slot.stored : wanted;
+    copyIntoRows(a, chunk.first, slot.values, stored);
+    if (stored == wanted) return;
+    const std::int64_t index = chunk.first + stored;
+    auto row = static_cast<std::int32_t>(index / a.columns);
+    auto column = static_cast<std::int32_t>(index % a.columns);
+    const auto place = [&a, &row, &column](std::int64_t, double value) {
+        a.rows[row][column] = value;
+        if (++column == a.columns) {
+            column = 0;
+            ++row;
+        }
+    };
+    scanNumbers(slot.text, slot.resume, wanted - stored, place);
+}
+
+// Each member takes the next free slot: places the values it holds from
+// the wave before, then reads the chunk of this wave into it.
+void waveTask(void* context, std::int32_t, std::int32_t) {
     auto& a = *static_cast<ReadAhead*>(context);
-    std::int32_t first = 0;
-    std::int32_t last = 0;
-    shareOf(static_cast<std::int32_t>(a.wave), member, members, first, last);
-    for (std::int32_t i = first; i < last; ++i) {
-        const std::int64_t c = a.waveFirst + i;
-        ChunkResult& chunk = a.chunks[c];
-        if (a.converting && (chunk.first >= a.total || chunk.count == 0)) continue;
-        const ChunkText text = loadChunk(a, c, a.buffers[member]);
-        if (!text.sound) {
-            chunk.count = 0;
-            chunk.stopped = true;
-            continue;
-        }
-        Sink sink;
-        if (a.converting) {
-            sink.rows = a.rows;
-            sink.columns = a.columns;
-            sink.first = chunk.first;
-            sink.limit = a.total;
-            scanChunk(text, sink);
-        } else {
-            const Scanned scanned = scanChunk(text, sink);
-            chunk.count = scanned.count;
-            chunk.stopped = scanned.stopped;
-        }
+    for (;;) {
+        const std::int32_t s = a.nextSlot.fetch_add(1, std::memory_order_relaxed);
+        if (s >= a.wave) return;
+        Slot& slot = a.slots[s];
+        if (a.placing >= 0) placeChunk(a, slot, a.placing + s);
+        if (a.reading >= 0) readChunk(a, slot, a.reading + s);
     }
 }
 
 void freeAll(ReadAhead& a) {
-    if (a.buffers != nullptr) {
-        for (std::int32_t m = 0; m < a.members; ++m) std::free(a.buffers[m]);
+    if (a.slots != nullptr) {
+        for (std::int64_t s = 0; s < a.wave; ++s) std::free(a.slots[s].values);
     }
-    std::free(a.buffers);
+    std::free(a.slots);
     std::free(a.chunks);
 }
 
@@ -227,18 +274,22 @@ bool findRest(ReadAhead& a, const InputReader& in, const ReadAheadSettings& sett
     a.start = position - buffered;
     a.size = size;
     a.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
+    // As many bytes of values as of text: enough for numbers of eight bytes
+    // with their separator; chunks of shorter ones convert the rest again.
+    a.valueRoom = static_cast<std::int64_t>(a.bufferBytes / sizeof(double));
+    if (a.valueRoom == 0) a.valueRoom = 1;
     const std::uint64_t length = size - a.start;
     return length != 0 && (settings.chunkBytes != 0 || length >= usualThreshold);
 }
 
-// The team and the chunks of the rest: a member for each processor, and
-// every wave gives each of them two chunks, so the team shares it. False
-// when there is one processor to read it.
+// The team and the chunks of the rest: a member for each processor, its
+// slots, and a wave of one chunk for each slot. False when there is one
+// processor to read it.
 bool planChunks(ReadAhead& a, const ReadAheadSettings& settings) {
     a.members = settings.members > 0 ? settings.members : availableProcessors();
-    // Alone, the two passes below take longer than the stream reader's one.
+    // Alone, a member reads no faster than the stream reader.
     if (a.members < 2 && settings.chunkBytes == 0) return false;
-    a.wave = 2 * static_cast<std::int64_t>(a.members);
+    a.wave = slotsPerMember * static_cast<std::int64_t>(a.members);
     // A chunk's cut may move past its nominal place by up to a sixteenth of
     // the buffer, which the buffer holds beyond the step.
     const std::uint64_t length = a.size - a.start;
@@ -250,24 +301,29 @@ bool planChunks(ReadAhead& a, const ReadAheadSettings& settings) {
     return true;
 }
 
-// A buffer for each member and a result for each chunk; false when memory
-// is short.
+// The slots, each its values and its text in one block, and a result for
+// each chunk; false when memory is short.
 bool obtainBuffers(ReadAhead& a) {
-    a.buffers = static_cast<char**>(std::calloc(static_cast<std::size_t>(a.members), sizeof(char*)));
+    a.slots = static_cast<Slot*>(std::calloc(static_cast<std::size_t>(a.wave), sizeof(Slot)));
     a.chunks = static_cast<ChunkResult*>(std::calloc(static_cast<std::size_t>(a.chunkCount), sizeof(ChunkResult)));
-    bool ready = a.buffers != nullptr && a.chunks != nullptr;
-    for (std::int32_t m = 0; ready && m < a.members; ++m) {
-        a.buffers[m] = static_cast<char*>(std::malloc(a.bufferBytes));
-        ready = a.buffers[m] != nullptr;
+    bool ready = a.slots != nullptr && a.chunks != nullptr;
+    const std::size_t valueBytes = static_cast<std::size_t>(a.valueRoom) * sizeof(double);
+    for (std::int64_t s = 0; ready && s < a.wave; ++s) {
+        void* const block = std::malloc(valueBytes + a.bufferBytes);
+        a.slots[s].values = static_cast<double*>(block);
+        a.slots[s].buffer = static_cast<char*>(block) + valueBytes;
+        ready = block != nullptr;
     }
     return ready;
 }
 
-// The team reads the wave of chunks from first on: counting their valid
-// numbers, or converting them into their places.
-void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t first, bool converting) {
-    a.waveFirst = first;
-    a.converting = converting;
+// One turn of the team: the values of the wave from placing on put into
+// their places, and the wave from reading on read into the same slots
+// (-1: none).
+void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t placing, std::int64_t reading) {
+    a.placing = placing;
+    a.reading = reading;
+    a.nextSlot.store(0, std::memory_order_relaxed);
     runTeam(team, waveTask, &a, static_cast<std::int32_t>(a.wave));
 }
 
@@ -291,36 +347,51 @@ bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
 }
 
 // Reads the rest wave by wave until the system is whole or a chunk stops,
-// and returns how many numbers, from the first, are all valid.
-std::int64_t readWaves(ReadAhead& a) {
+// and returns how many numbers, from the first, are all valid. A wave's
+// values are placed in the turn that reads the next one; lastWave is the
+// first chunk of the last wave read, whose texts the slots still hold.
+std::int64_t readWaves(ReadAhead& a, std::int64_t& lastWave) {
     WorkerTeam team;
     startTeam(team, a.members);
     std::int64_t valid = 0;
     bool stopped = false;
+    lastWave = -1;
     for (std::int64_t w = 0; w < a.chunkCount && !stopped && valid < a.total; w += a.wave) {
-        runWave(team, a, w, false);
+        runWave(team, a, lastWave, w);
         stopped = numberChunks(a, w, valid);
-        runWave(team, a, w, true);
+        lastWave = w;
     }
+    runWave(team, a, lastWave, -1);
     stopTeam(team);
     return valid;
 }
 
 // The file offset just after the last number of the first `equations`
-// equations, found again in its chunk; false when the chunk cannot be read
-// again as it was.
-bool findReaderOffset(const ReadAhead& a, std::int32_t equations, std::uint64_t& offset) {
+// equations: where its chunk's scan ended, or found again in the chunk's
+// text (read again when a later wave took its slot); false when the chunk
+// cannot be read again as it was.
+bool findReaderOffset(ReadAhead& a, std::int32_t equations, std::int64_t lastWave, std::uint64_t& offset) {
     const std::int64_t lastNumber = static_cast<std::int64_t>(equations) * a.columns - 1;
     std::int64_t c = 0;
     while (a.chunks[c].first + a.chunks[c].count <= lastNumber) ++c;
-    const ChunkText text = loadChunk(a, c, a.buffers[0]);
+    if (lastNumber == a.chunks[c].first + a.chunks[c].count - 1) {
+        offset = a.chunks[c].after;
+        return true;
+    }
+    ChunkText text;
+    const char* buffer = nullptr;
+    if (c >= lastWave) {
+        text = a.slots[c - lastWave].text;
+        buffer = a.slots[c - lastWave].buffer;
+    } else {
+        text = loadChunk(a, c, a.slots[0].buffer);
+        buffer = a.slots[0].buffer;
+    }
     if (!text.sound) return false;
-    Sink sink;
-    sink.stopAt = lastNumber - a.chunks[c].first;
-    const Scanned scanned = scanChunk(text, sink);
-    if (scanned.count != sink.stopAt + 1) return false;
-    const auto inChunk = static_cast<std::uint64_t>(scanned.after - a.buffers[0]);
-    offset = a.start + static_cast<std::uint64_t>(c) * a.step + inChunk;
+    const std::int64_t wanted = lastNumber - a.chunks[c].first + 1;
+    const Scanned scanned = scanNumbers(text, text.begin, wanted, nullptr);
+    if (scanned.count != wanted) return false;
+    offset = chunkOffset(a, c) + static_cast<std::uint64_t>(scanned.after - buffer);
     return true;
 }
 
@@ -337,11 +408,13 @@ std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32
         freeAll(a);
         return 0;
     }
-    const std::int64_t valid = readWaves(a);
+    std::int64_t lastWave = -1;
+    const std::int64_t valid = readWaves(a, lastWave);
     const auto equations = static_cast<std::int32_t>((valid < a.total ? valid : a.total) / a.columns);
     // The reader goes on just after the last number kept.
     std::uint64_t offset = 0;
-    const bool placed = equations > 0 && findReaderOffset(a, equations, offset) && repositionReader(in, offset);
+    const bool placed =
+        equations > 0 && findReaderOffset(a, equations, lastWave, offset) && repositionReader(in, offset);
     freeAll(a);
     return placed ? equations : 0;
 }

@@ -7,19 +7,24 @@
 
 // Reading the equations of a system that standard input holds as a regular
 // file on several processors at once. The rest of the file (from the first
-// byte the reader has not used) is cut into chunks at whitespace; the team
-// counts the valid numbers of every chunk, the counts give each chunk the
-// index of its first number, and the team converts every number into its
-// place. Only the equations whose numbers are all valid are kept: the first
-// invalid or missing number, and so what the dialogue says about it, is left
-// for readNumber to find, exactly where it would have found it.
+// byte the reader has not used) is cut into chunks at whitespace, and each
+// chunk is read and scanned once: the team converts its numbers while it
+// counts the valid ones, the counts give each chunk the index of its first
+// number, and the team copies the values into their places. Only the
+// equations whose numbers are all valid are kept: the first invalid or
+// missing number, and so what the dialogue says about it, is left for
+// readNumber to find, exactly where it would have found it.
 
 // How the read-ahead runs, for callers that choose (the tests put many cuts
 // into small files); the program passes none. No setting changes what is
 // read, only how.
 struct ReadAheadSettings {
-    std::size_t chunkBytes = 0;  // 0: the usual chunks, and no read-ahead of a short file
-    std::int32_t members = 0;    // 0: one for each available processor
+    // Bytes of text in a chunk; 0: the usual chunks, and no read-ahead of a
+    // short file. A chunk keeps the values of up to chunkBytes / 8 of its
+    // numbers; one with more (numbers shorter than eight bytes) converts the
+    // rest a second time.
+    std::size_t chunkBytes = 0;
+    std::int32_t members = 0;  // 0: one for each available processor
 };
 
 // Reads ahead into rows (n rows of n+1 numbers) every equation, from the

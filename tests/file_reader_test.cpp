@@ -18,12 +18,18 @@
 
 namespace {
 
-// A system of n equations in text, with varied numbers and separators:
-// short decimals, integers, exponents, numbers of many digits, and runs of
-// spaces, tabs and CRLF line ends; now and then two numbers with only a sign
-// or a second point between them ("1-2", "1.5.5").
+// How the numbers of a system are written.
+enum class Numbers {
+    Varied,    // short decimals, integers, exponents, numbers of many digits
+    OneDigit,  // a digit, or a sign and a digit: more numbers to a chunk than its values hold
+};
+
+// A system of n equations in text, with numbers written as asked and varied
+// separators: runs of spaces, tabs and CRLF line ends; now and then two
+// numbers with only a sign or a second point between them ("1-2", "1.5.5").
 // Where each equation's first number begins goes into starts, when given.
-std::string systemText(std::mt19937_64& random, int n, std::vector<std::size_t>* starts = nullptr) {
+std::string systemText(std::mt19937_64& random, int n, std::vector<std::size_t>* starts = nullptr,
+                       Numbers numbers = Numbers::Varied) {
     std::string text = std::to_string(n) + (random() % 2 ? "\r\n" : "\n");
     const char* const separators[] = {" ", " ", " ", "\t", "  ", " \t ", "\r\n", "\n"};
     char number[64];
@@ -31,10 +37,11 @@ std::string systemText(std::mt19937_64& random, int n, std::vector<std::size_t>*
     for (int r = 0; r < n; ++r) {
         for (int k = 0; k <= n; ++k) {
             const double value = std::uniform_real_distribution<double>(-100.0, 100.0)(random) + (k == r ? 300.0 : 0.0);
-            switch (random() % 8) {
+            switch (numbers == Numbers::OneDigit ? 8 : random() % 8) {
             case 0: std::snprintf(number, sizeof number, "%d", static_cast<int>(value)); break;
             case 1: std::snprintf(number, sizeof number, "%.3e", value); break;
             case 2: std::snprintf(number, sizeof number, "%.30f", value); break;
+            case 8: std::snprintf(number, sizeof number, "%d", static_cast<int>(value) % 10); break;
             default: std::snprintf(number, sizeof number, "%.6f", value); break;
             }
             // Now and then a number with a sign follows the last one directly.
@@ -104,10 +111,79 @@ TEST(FileReader, NumbersLongerThanAChunkGiveTheStreamsOutput) {
     expectSameOutput("3\n1 0 0 1 0 1 0 2-" + digits + " 0 1 3\n", "the same after two equations");
 }
 
-// The read-ahead really reads: a valid system comes back whole, with the
-// stream reader's values bit for bit, and the reader stands where the
-// stream reader would, so what follows is read the same. With an invalid
-// number in equation r, the equations before it are read ahead and no more.
+// Reads text, the count n and then the equations, once a number at a time
+// as a stream and once ahead from a file at every size, and checks that the
+// read-ahead really reads: the equations it takes are the stream's, bit for
+// bit, and the reader stands where the stream reader would, so that what
+// follows is read the same (the numbers up to the first invalid or missing
+// one, or the value after the system). The stream reads `whole` whole
+// equations; chunks of soundChunk bytes or more cut the text soundly, so
+// they must read all of those ahead.
+void expectReadAheadAsTheStream(const std::string& text, int n, int whole, std::size_t soundChunk,
+                                const std::string& what) {
+    const std::int64_t total = static_cast<std::int64_t>(n) * (n + 1);
+    // Reads the numbers from index `from` on one at a time into matrix, up
+    // to the first that is not Ok, whose index and status it gives; after
+    // a whole system, the status and value of the next number.
+    const auto readOn = [n, total](InputReader& in, AugmentedMatrix& matrix, std::int64_t from, NumberStatus& status,
+                                   double& next) {
+        std::int64_t i = from;
+        for (status = NumberStatus::Ok; i < total && status == NumberStatus::Ok; i += status == NumberStatus::Ok) {
+            status = readNumber(in, element(matrix, static_cast<std::int32_t>(i / (n + 1)), static_cast<std::int32_t>(i % (n + 1))));
+        }
+        if (i == total) status = readNumber(in, next);
+        return i;
+    };
+    AugmentedMatrix expected;
+    ASSERT_TRUE(allocate(expected, n));
+    MemoryReader stream({text});
+    ASSERT_TRUE(stream.opened);
+    ASSERT_EQ(readCount(stream.in).value, n);
+    NumberStatus streamStatus = NumberStatus::Ok;
+    double streamNext = 0.0;
+    const std::int64_t streamStop = readOn(stream.in, expected, 0, streamStatus, streamNext);
+    const auto streamed = static_cast<int>(streamStop / (n + 1));  // whole equations the stream reader reads
+    EXPECT_EQ(streamed, whole) << what;
+
+    for (const Sizes& s : sizes) {
+        MemoryReader file(text, 50);
+        ASSERT_TRUE(file.opened);
+        InputReader& in = file.in;
+        ASSERT_EQ(readCount(in).value, n);
+        AugmentedMatrix matrix;
+        ASSERT_TRUE(allocate(matrix, n));
+        const std::int32_t ahead = readEquationsAhead(in, matrix.rows, n, readAheadSettings(s));
+        const std::string shown = what + ", " + std::to_string(s.members) + " members, chunks of " + std::to_string(s.chunk);
+        if (s.chunk >= soundChunk) {
+            EXPECT_EQ(ahead, streamed) << shown;
+        }
+        EXPECT_LE(ahead, streamed) << shown;
+        for (int r = 0; r < ahead; ++r) {
+            EXPECT_EQ(std::memcmp(matrix.rows[r], expected.rows[r], sizeof(double) * (n + 1)), 0) << shown << ", row " << r;
+        }
+        // Then the stream reader goes on from where the read-ahead left
+        // it, and must read what the stream read there.
+        NumberStatus status = NumberStatus::Ok;
+        double next = 0.0;
+        const std::int64_t stop = readOn(in, matrix, static_cast<std::int64_t>(ahead) * (n + 1), status, next);
+        EXPECT_EQ(stop, streamStop) << shown;
+        EXPECT_EQ(status, streamStatus) << shown;
+        if (stop == total && status == NumberStatus::Ok) {
+            EXPECT_EQ(std::memcmp(&next, &streamNext, sizeof next), 0) << shown << ", after the system";
+        }
+        for (std::int64_t i = static_cast<std::int64_t>(ahead) * (n + 1); i < stop && i < streamStop; ++i) {
+            const auto r = static_cast<std::int32_t>(i / (n + 1));
+            const auto k = static_cast<std::int32_t>(i % (n + 1));
+            EXPECT_EQ(std::memcmp(&element(matrix, r, k), &element(expected, r, k), sizeof(double)), 0)
+                << shown << ", number " << i << " after the read-ahead";
+        }
+        release(matrix);
+    }
+    release(expected);
+}
+
+// A valid system comes back whole; with an invalid number in equation r,
+// the equations before it are read ahead and no more.
 TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
     std::mt19937_64 random(13);
     const int n = 30;
@@ -116,52 +192,33 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
     for (const int broken : {-1, 0, 7, n - 1}) {
         std::string text = valid;
         // A letter inside the equation's first number.
-        if (broken >= 0) text.insert(starts[static_cast<std::size_t>(broken)] + 1, "z");
-        AugmentedMatrix expected;
-        ASSERT_TRUE(allocate(expected, n));
-        MemoryReader stream({text});
-        ASSERT_TRUE(stream.opened);
-        InputReader& streamIn = stream.in;
-        ASSERT_EQ(readCount(streamIn).value, n);
-        int streamed = 0;  // whole equations the stream reader reads
-        for (bool ok = true; ok && streamed < n; streamed += ok) {
-            for (int k = 0; ok && k <= n; ++k) ok = readNumber(streamIn, element(expected, streamed, k)) == NumberStatus::Ok;
-        }
-        EXPECT_EQ(streamed, broken < 0 ? n : broken);
+        if (broken >= 0) text.insert(starts[static_cast<std::size_t>(broken)] + 1, 1, 'z');
+        // Chunks long enough for any number of this system cut soundly.
+        expectReadAheadAsTheStream(text, n, broken < 0 ? n : broken, 1000, "equation " + std::to_string(broken) + " broken");
+    }
+}
 
-        for (const Sizes& s : sizes) {
-            MemoryReader file(text, 50);
-            ASSERT_TRUE(file.opened);
-            InputReader& in = file.in;
-            ASSERT_EQ(readCount(in).value, n);
-            AugmentedMatrix matrix;
-            ASSERT_TRUE(allocate(matrix, n));
-            const std::int32_t ahead = readEquationsAhead(in, matrix.rows, n, readAheadSettings(s));
-            const std::string shown = std::to_string(s.members) + " members, chunks of " + std::to_string(s.chunk);
-            // Chunks long enough for any number of this system cut soundly.
-            if (s.chunk >= 1000) {
-                EXPECT_EQ(ahead, streamed) << shown;
-            }
-            EXPECT_LE(ahead, streamed) << shown;
-            for (int r = 0; r < ahead; ++r) {
-                EXPECT_EQ(std::memcmp(matrix.rows[r], expected.rows[r], sizeof(double) * (n + 1)), 0) << shown << ", row " << r;
-            }
-            // The next value read is the one after the last number read
-            // ahead: the invalid one, or one the read-ahead left to the
-            // stream reader.
-            if (ahead < n) {
-                double value = 0.0;
-                const NumberStatus status = readNumber(in, value);
-                if (ahead == streamed) {
-                    EXPECT_EQ(status, NumberStatus::Invalid) << shown;
-                } else {
-                    EXPECT_EQ(status, NumberStatus::Ok) << shown;
-                    EXPECT_EQ(std::memcmp(&value, &expected.rows[ahead][0], sizeof value), 0) << shown;
-                }
-            }
-            release(matrix);
-        }
-        release(expected);
+// One-digit numbers, about three to each eight bytes of a chunk, where its
+// values hold one: the rest of every chunk is placed another way, and must
+// come out the same. A letter in an equation stops a chunk inside a wave,
+// anywhere in it; the chunks before it must be kept and those after it
+// must not. (Chunks of 64 bytes leave only 4 bytes past a nominal cut, too
+// few for a run of numbers glued by their signs: those may fall back.)
+TEST(FileReader, ChunksOfMoreNumbersThanTheirValuesHoldAreReadWhole) {
+    std::mt19937_64 random(14);
+    const int n = 60;
+    std::vector<std::size_t> starts;
+    const std::string valid = systemText(random, n, &starts, Numbers::OneDigit) + "\n 7 tail";
+    expectSameOutput(valid, "one-digit numbers");
+    expectReadAheadAsTheStream(valid, n, n, 100, "one-digit numbers");
+    for (int broken = 1; broken < n; broken += 4) {
+        std::string text = valid;
+        // After a number well inside the equation.
+        const std::size_t at = text.find_first_of(" \t\r\n", starts[static_cast<std::size_t>(broken)] + random() % 40);
+        text.insert(at, 1, 'z');
+        const std::string what = "byte " + std::to_string(at) + " in equation " + std::to_string(broken) + " broken";
+        if (broken % 16 == 1) expectSameOutput(text, what);
+        expectReadAheadAsTheStream(text, n, broken, 100, what);
     }
 }
 
