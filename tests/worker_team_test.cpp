@@ -159,6 +159,9 @@ TEST(WorkerTeam, MembersAsleepAreWokenForEveryTask) {
 // be had, so the team must shrink to the caller, and the work must still be
 // done, all of it.
 TEST(WorkerTeamAlone, DISABLED_CallerDoesTheWorkWhenNoThreadCanBeMade) {
+    // The test's own memory first: under the limit only the team asks for more.
+    Marks marks;
+    marks.owner.assign(4000, 0);
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
@@ -170,8 +173,6 @@ TEST(WorkerTeamAlone, DISABLED_CallerDoesTheWorkWhenNoThreadCanBeMade) {
     const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
     const rlimit tight{used + (rlim_t{64} << 10), now.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    Marks marks;
-    marks.owner.assign(4000, 0);
     WorkerTeam team;
     startTeam(team, 8);
     runTeam(team, mark, &marks, 4000);
