@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,25 @@ struct ProgramUnderWine : PseudoTerminal {
             setenv("LC_ALL", "C.UTF-8", 1);
             execlp("wine", "wine", program, static_cast<char*>(nullptr));
         }));
+    }
+
+    // As `wine cmd /c "nalvex.exe < file"` at a terminal: the console is the
+    // terminal's, and the command interpreter gives the program the file.
+    void startThroughCommandInterpreter(const std::string& file) {
+        const std::string command = windowsPath(program) + " < " + windowsPath(file);
+        ASSERT_TRUE(PseudoTerminal::start([&command] {
+            setenv("LC_ALL", "C.UTF-8", 1);
+            execlp("wine", "wine", "cmd", "/c", command.c_str(), static_cast<char*>(nullptr));
+        }));
+    }
+
+    // The path on Wine's drive Z:, which is the Unix root.
+    static std::string windowsPath(const std::string& unixPath) {
+        std::string path = "Z:" + unixPath;
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        return path;
     }
 
     // True once Wine has put the terminal into raw mode for the console's
@@ -89,6 +109,40 @@ TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));
     EXPECT_NE(c.seen.find("\r\n", shown), std::string::npos) << c.seen.substr(shown);
+}
+
+// A system in a file of the test's own, removed with it.
+struct SystemFile {
+    std::string path;
+    explicit SystemFile(const std::string& text) {
+        char name[] = "/tmp/nalvex-system.XXXXXX";
+        const int file = mkstemp(name);
+        if (file < 0) return;
+        path = name;
+        const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(file);
+        if (!written) path.clear();
+    }
+    ~SystemFile() {
+        if (!path.empty()) unlink(path.c_str());
+    }
+};
+
+// Under Wine at a Unix terminal the console reads its keys from the
+// process's standard input, so `wine nalvex.exe < file` has no keyboard for
+// the closing key. What the README offers instead: the command interpreter
+// redirects, and the console keeps the terminal's keyboard.
+TEST(WindowsConsole, InputRedirectedByTheCommandInterpreterKeepsTheKeyWait) {
+    const SystemFile system("2\n1 1 3\n1 -1 1\n");
+    ASSERT_FALSE(system.path.empty());
+    ProgramUnderWine c;
+    c.startThroughCommandInterpreter(system.path);
+    ASSERT_TRUE(c.waitFor("|1.00")) << c.seen;
+    ASSERT_TRUE(c.consoleReady());
+    EXPECT_NE(c.seen.find("|2.00"), std::string::npos) << c.seen;
+    EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
+    ASSERT_TRUE(c.type("q"));
+    EXPECT_TRUE(exitedWithZero(c.finish()));
 }
 
 }  // namespace
