@@ -24,11 +24,13 @@ std::uint64_t add(std::uint64_t a, std::uint64_t b) {
 std::uint64_t runMemoryBytes(const InputReader& in, std::int32_t n, const RunSettings& settings) {
     const std::size_t matrix = matrixBytes(n);
     if (matrix == 0) return 0;
-    // The read-ahead releases its buffers before the solve begins, but the
-    // allocator need not hand them back to the system by then: both count.
-    std::uint64_t bytes = matrix;
-    bytes = add(bytes, readAheadBytes(in, settings.readAhead));
-    bytes = add(bytes, solveWorkspaceBytes(n, settings.solve));
+    // The read-ahead has released its buffers and ended its threads before
+    // the solve obtains its own, so the larger of the two counts. (Its
+    // buffers are blocks of 128 KiB and more, which the allocator hands back
+    // to the system when they are freed, rather than keep for later.)
+    const std::uint64_t reading = readAheadBytes(in, settings.readAhead);
+    const std::uint64_t solving = solveWorkspaceBytes(n, settings.solve);
+    std::uint64_t bytes = add(matrix, reading > solving ? reading : solving);
     bytes = add(bytes, InputReader::chunkSize + OutputWriter::bufferSize);
     return add(bytes, fixedMarginBytes + bytes / marginShare);
 }
