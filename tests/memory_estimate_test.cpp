@@ -11,8 +11,11 @@
 #include "console/input_reader.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
+#include "solver/solve_settings.h"
 #include "tests/memory_console.h"
 #include "tests/refused_allocations.h"
+#include "workers/processors.h"
+#include "workers/worker_team.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,8 @@ TEST_P(SolveWorkspace, HoldsNoMoreThanItsEstimate) {
     release(matrix);
     const std::size_t estimate = solveWorkspaceBytes(c.n, settings);
     EXPECT_GT(blocks, 0) << "the solve's blocks were not seen";
-    EXPECT_LE(peak, estimate);
+    // The team's threads are not blocks of the allocator's.
+    EXPECT_LE(peak, estimate - teamBytes(teamSizeFor(c.n, settings)));
     // With no threads the estimate is the blocks alone, and one far above
     // them would refuse systems that fit.
     if (c.teamSize == 1) {
@@ -135,7 +139,12 @@ TEST_P(ReadAheadMemory, HoldsNoMoreThanItsEstimate) {
         EXPECT_FALSE(counted.overflowed());
     }
     release(matrix);
-    EXPECT_LE(peak, estimate);
+    // The team's threads, one for each member but the caller, are not
+    // blocks of the allocator's.
+    if (estimate != 0) {
+        const std::int32_t members = c.settings.members > 0 ? c.settings.members : availableProcessors();
+        EXPECT_LE(peak, estimate - teamBytes(members));
+    }
     // No estimate where nothing is read ahead, and nothing obtained.
     EXPECT_EQ(read == 0, estimate == 0) << read << " equations read ahead";
     if (estimate == 0) {
