@@ -1,6 +1,7 @@
 #include "app/console_dialogue.h"
 
 #include "app/messages.h"
+#include "app/run_memory.h"
 #include "console/file_reader.h"
 #include "console/input_reader.h"
 #include "console/output_writer.h"
@@ -69,14 +70,16 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     return true;
 }
 
-// A matrix larger than the memory the machine has left now is refused, not
-// allocated: the system would grant the block and then, as the numbers fill
-// it page by page, run out and end this or another process. When the
-// console cannot tell, the allocator alone decides.
+// A run larger than the memory the machine has left now is refused before
+// its matrix is allocated: the system would grant the blocks and then, as
+// the numbers fill them page by page, run out and end this or another
+// process. The whole run counts, not the matrix alone: the read-ahead, the
+// solver's workspace and the threads come on top of it. When the console
+// cannot tell, the allocator alone decides.
 bool fitsInMemory(Dialogue& d, std::int32_t n) {
     std::uint64_t available = 0;
     if (!consoleAvailableMemory(d.console, available)) return true;
-    const std::size_t bytes = matrixBytes(n);
+    const std::uint64_t bytes = runMemoryBytes(d.in, n, d.settings);
     return bytes != 0 && bytes <= available;
 }
 

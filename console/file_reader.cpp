@@ -301,13 +301,15 @@ bool planChunks(ReadAhead& a, const ReadAheadSettings& settings) {
     return true;
 }
 
+std::size_t slotValueBytes(const ReadAhead& a) { return static_cast<std::size_t>(a.valueRoom) * sizeof(double); }
+
 // The slots, each its values and its text in one block, and a result for
 // each chunk; false when memory is short.
 bool obtainBuffers(ReadAhead& a) {
     a.slots = static_cast<Slot*>(std::calloc(static_cast<std::size_t>(a.wave), sizeof(Slot)));
     a.chunks = static_cast<ChunkResult*>(std::calloc(static_cast<std::size_t>(a.chunkCount), sizeof(ChunkResult)));
     bool ready = a.slots != nullptr && a.chunks != nullptr;
-    const std::size_t valueBytes = static_cast<std::size_t>(a.valueRoom) * sizeof(double);
+    const std::size_t valueBytes = slotValueBytes(a);
     for (std::int64_t s = 0; ready && s < a.wave; ++s) {
         void* const block = std::malloc(valueBytes + a.bufferBytes);
         a.slots[s].values = static_cast<double*>(block);
@@ -396,6 +398,14 @@ bool findReaderOffset(ReadAhead& a, std::int32_t equations, std::int64_t lastWav
 }
 
 }  // namespace
+
+std::size_t readAheadBytes(const InputReader& in, const ReadAheadSettings& settings) {
+    ReadAhead a;
+    if (!findRest(a, in, settings) || !planChunks(a, settings)) return 0;
+    const auto wave = static_cast<std::size_t>(a.wave);
+    return wave * (sizeof(Slot) + slotValueBytes(a) + a.bufferBytes) +
+           static_cast<std::size_t>(a.chunkCount) * sizeof(ChunkResult) + teamBytes(a.members);
+}
 
 std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n,
                                 const ReadAheadSettings& settings) {

@@ -37,3 +37,9 @@ struct ReadAheadSettings {
 // number far longer than a chunk).
 std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n,
                                 const ReadAheadSettings& settings = {});
+
+// The most memory readEquationsAhead holds while it reads from where the
+// reader stands now, its team's threads included: its buffers grow with the
+// members and, a little, with the length of the file; 0 when it will not
+// read ahead at all.
+std::size_t readAheadBytes(const InputReader& in, const ReadAheadSettings& settings = {});

@@ -46,9 +46,11 @@ void release(AugmentedMatrix& matrix) {
     matrix = AugmentedMatrix{};
 }
 
+std::size_t rotationScratchBytes(std::int32_t n) { return n < 1 ? 0 : (static_cast<std::size_t>(n) + 1) * sizeof(double); }
+
 void rotateUp(AugmentedMatrix& matrix, std::int32_t i) {
     const std::int32_t n = matrix.unknownCount;
-    const std::size_t rowBytes = (static_cast<std::size_t>(n) + 1) * sizeof(double);
+    const std::size_t rowBytes = rotationScratchBytes(n);
     auto* scratch = static_cast<double*>(std::malloc(rowBytes));
     if (scratch == nullptr) {
         // No memory for a scratch row: rotate one column at a time instead.

@@ -30,8 +30,11 @@ inline double& element(AugmentedMatrix& matrix, std::int32_t row, std::int32_t c
 }
 
 // Moves the values of row i to row n-1 and those of rows i+1..n-1 up by one:
-// a cyclic rotation of rows i..n-1, not an exchange.
+// a cyclic rotation of rows i..n-1, not an exchange. It obtains a scratch
+// row of rotationScratchBytes(n) while it runs (without it, it goes column
+// by column).
 void rotateUp(AugmentedMatrix& matrix, std::int32_t i);
+std::size_t rotationScratchBytes(std::int32_t unknownCount);
 
 // For k from n down to 0: row_r[k] /= row_r[c], reading row_r[c] afresh each
 // step, so entries left of c are divided by the new value (1).

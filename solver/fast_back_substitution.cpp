@@ -47,6 +47,11 @@
 // works a row, and how often it is left and taken up, changes nothing in it
 // (row_work.h). substitution.h holds what the rows share.
 
+std::size_t fastBackSubstitutionBytes(std::int32_t n, const SolveSettings& settings) {
+    if (n < 2) return 0;
+    return substitutionBytes(n) + teamBytes(teamSizeFor(n, settings));
+}
+
 SolveStatus fastBackSubstitute(AugmentedMatrix& matrix, const SolveSettings& settings) {
     const std::int32_t n = matrix.unknownCount;
     double* last = matrix.rows[n - 1];

@@ -86,6 +86,10 @@ PanelsEnd eliminatePanels(ForwardPhase& phase) {
 
 }  // namespace
 
+std::size_t fastForwardEliminationBytes(std::int32_t n, const SolveSettings& settings) {
+    return forwardPhaseBytes(n, settings);
+}
+
 SolveStatus fastForwardEliminate(AugmentedMatrix& matrix, const SolveSettings& settings) {
     const RowKernels& kernels = kernelsFor(settings.kernels);
     ForwardPhase phase;

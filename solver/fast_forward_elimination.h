@@ -4,6 +4,9 @@
 #include "solver/solve_settings.h"
 #include "solver/solve_status.h"
 
+#include <cstddef>
+#include <cstdint>
+
 // Forward elimination with the result of forwardEliminate, bit for bit, in
 // O(n^3) time whatever the rows' order: the same status, and every entry of
 // every row the same bits as the literal form leaves them, for every input,
@@ -15,3 +18,7 @@
 // 64 values per row while it runs; without it, it works more slowly, with
 // the same result.
 SolveStatus fastForwardEliminate(AugmentedMatrix& matrix, const SolveSettings& settings = {});
+
+// The most memory fastForwardEliminate holds besides the matrix while it
+// runs on n unknowns with these settings, its team's threads included.
+std::size_t fastForwardEliminationBytes(std::int32_t n, const SolveSettings& settings = {});

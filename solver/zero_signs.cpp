@@ -4,14 +4,21 @@
 #include <cmath>
 #include <cstdlib>
 
+// One block, the table first; at most n²/8 bytes of bits, which is a
+// sixty-fourth of the matrix.
+std::size_t signsBytes(std::int32_t n) {
+    if (n < 1) return 0;
+    const auto rows = static_cast<std::size_t>(n);
+    const auto words = static_cast<std::size_t>(signWords(n));
+    return rows * sizeof(std::uint64_t*) + (rows + 1) * words * sizeof(std::uint64_t);
+}
+
 bool allocateSigns(ZeroSigns& signs, std::int32_t n) {
     signs = ZeroSigns{};
     if (n < 1) return false;
     const auto rows = static_cast<std::size_t>(n);
     const auto words = static_cast<std::size_t>(signWords(n));
-    // One block, the table first; at most n²/8 bytes of bits, which is a
-    // sixty-fourth of the matrix.
-    void* block = std::calloc(1, rows * sizeof(std::uint64_t*) + (rows + 1) * words * sizeof(std::uint64_t));
+    void* block = std::calloc(1, signsBytes(n));
     if (block == nullptr) return false;
     auto** table = static_cast<std::uint64_t**>(block);
     auto* bits = reinterpret_cast<std::uint64_t*>(table + rows);

@@ -2,6 +2,7 @@
 
 #include "solver/augmented_matrix.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The signs of zeros that the fast solver does not compute: one bit per
@@ -22,6 +23,9 @@ struct ZeroSigns {
 // Obtains n rows of bits for n columns, and the scratch row, all clear. False, leaving the table
 // empty, when the memory cannot be had.
 bool allocateSigns(ZeroSigns& signs, std::int32_t n);
+
+// The bytes allocateSigns obtains for n columns; 0 when n < 1.
+std::size_t signsBytes(std::int32_t n);
 
 // Releases what allocateSigns obtained and leaves the table empty.
 void releaseSigns(ZeroSigns& signs);

@@ -1,9 +1,10 @@
-// A matrix larger than the memory the machine has left is refused before it
-// is allocated: the dialogue against a console that reports a given amount,
-// and on Linux the amount itself, read from fixture trees of the files the
-// kernel provides.
+// A run larger than the memory the machine has left is refused before its
+// matrix is allocated: the dialogue against a console that reports a given
+// amount, and on Linux the amount itself, read from fixture trees of the
+// files the kernel provides.
 
 #include "app/console_dialogue.h"
+#include "app/run_memory.h"
 #include "solver/augmented_matrix.h"
 #include "tests/dialogue_texts.h"
 #include "tests/memory_console.h"
@@ -29,13 +30,28 @@ const std::string twoByTwo = entered(2) + "[clear]" + resultTable({"2.00", "1.00
 // 3000 unknowns take 72 MB; the input ends after the count.
 const std::string threeThousandAccepted = start + instructions(3001) + equationPrompt(1) + incompleteInput(1) + "[key]";
 
+// What the console reports as left: the whole run's need or the matrix's
+// (for the input's count), or nothing, and this many bytes more.
+enum class Room { Run, Matrix, None };
+
 struct MemoryCase {
     const char* name;
     std::string input;
     bool known;
-    std::uint64_t available;
+    Room room;
+    std::int64_t more;
     std::string output;
 };
+
+// The room the case gives: what the memory check counts for the run on its
+// input once the count is read, or the matrix's bytes alone, and more.
+std::uint64_t roomFor(const MemoryCase& c) {
+    if (c.room == Room::None) return static_cast<std::uint64_t>(c.more);
+    MemoryReader reader(std::vector<std::string>{c.input});
+    const std::int32_t n = readCount(reader.in).value;
+    const std::uint64_t base = c.room == Room::Run ? runMemoryBytes(reader.in, n, RunSettings{}) : matrixBytes(n);
+    return base + static_cast<std::uint64_t>(c.more);
+}
 
 void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
@@ -45,24 +61,24 @@ TEST_P(MemoryLeft, DecidesWhetherTheMatrixIsAllocated) {
     MemoryConsole memory;
     memory.chunks = {GetParam().input};
     memory.memoryKnown = GetParam().known;
-    memory.memory = GetParam().available;
+    memory.memory = roomFor(GetParam());
     openMemoryConsole(memory, TextEncoding::Utf8);
     EXPECT_EQ(runDialogue(memory.console), 0);
     EXPECT_EQ(memory.output, GetParam().output);
 }
 
-const std::uint64_t twoByTwoBytes = matrixBytes(2);
-const std::uint64_t threeThousandBytes = matrixBytes(3000);
-
 INSTANTIATE_TEST_SUITE_P(
     Amounts, MemoryLeft,
-    testing::Values(MemoryCase{"exactlyEnough", "2 1 1 3 1 -1 1\n", true, twoByTwoBytes, twoByTwo},
-                    MemoryCase{"oneByteShort", "2 1 1 3 1 -1 1\n", true, twoByTwoBytes - 1, refusal},
-                    MemoryCase{"nothingLeft", "1 4 2\n", true, 0, refusal},
-                    MemoryCase{"unknown", "2 1 1 3 1 -1 1\n", false, 0, twoByTwo},
+    testing::Values(MemoryCase{"exactlyEnough", "2 1 1 3 1 -1 1\n", true, Room::Run, 0, twoByTwo},
+                    MemoryCase{"oneByteShort", "2 1 1 3 1 -1 1\n", true, Room::Run, -1, refusal},
+                    MemoryCase{"nothingLeft", "1 4 2\n", true, Room::None, 0, refusal},
+                    MemoryCase{"unknown", "2 1 1 3 1 -1 1\n", false, Room::None, 0, twoByTwo},
                     // A matrix the allocator would grant, but the machine cannot hold.
-                    MemoryCase{"largeMatrixShort", "3000\n", true, threeThousandBytes - 4096, refusal},
-                    MemoryCase{"largeMatrixFits", "3000\n", true, threeThousandBytes + (8 << 20), threeThousandAccepted}),
+                    MemoryCase{"largeMatrixShort", "3000\n", true, Room::Matrix, -4096, refusal},
+                    // Room for the matrix and then some, but not for the
+                    // solver's workspace and the rest of the run on top.
+                    MemoryCase{"theMatrixButNotTheRun", "3000\n", true, Room::Matrix, 4 << 20, refusal},
+                    MemoryCase{"largeMatrixFits", "3000\n", true, Room::Run, 0, threeThousandAccepted}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
@@ -100,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"nothingReadable", {}, false, 0},
         // Kernels before 3.14 do not say; the estimate is not ours to make.
         TreeCase{"noMemAvailableLine", {{"proc/meminfo", "MemTotal: 100 kB\nMemFree: 50 kB\n"}}, false, 0},
-        // Limit 1 GiB, 600 MiB used of which 100 MiB is file cache the
-        // kernel drops first.
+        // Limit 1 GiB, 600 MiB used of which 150 MiB is file cache the
+        // kernel reclaims before it runs out, 50 MiB of it active.
         TreeCase{"version2GroupLower",
                  {{"proc/meminfo", meminfo},
                   {"proc/self/cgroup", "0::/app.slice/run.scope\n"},
@@ -109,8 +125,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {"sys/fs/cgroup/app.slice/run.scope/memory.max", "1073741824\n"},
                   {"sys/fs/cgroup/app.slice/run.scope/memory.current", "629145600\n"},
                   {"sys/fs/cgroup/app.slice/run.scope/memory.stat",
-                   "anon 400000000\nfile 200000000\nfile_mapped 1\nactive_file 4\ninactive_file 104857600\n"}},
-                 true, 1024 * MiB - 500 * MiB},
+                   "anon 400000000\nfile 200000000\nfile_mapped 1\nactive_file 52428800\ninactive_file 104857600\n"}},
+                 true, 1024 * MiB - 450 * MiB},
+        // 85 MB read twice inside a group of 100 MiB: nearly all the cache
+        // is active, and reclaimed all the same.
+        TreeCase{"version1ActiveCache",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "4:memory:/a\n"},
+                  {"sys/fs/cgroup/memory/a/memory.limit_in_bytes", "104857600\n"},
+                  {"sys/fs/cgroup/memory/a/memory.usage_in_bytes", "99614720\n"},
+                  {"sys/fs/cgroup/memory/a/memory.stat",
+                   "cache 94371840\nrss 5242880\ninactive_file 1\nactive_file 2\n"
+                   "total_cache 94371840\ntotal_inactive_file 1048576\ntotal_active_file 93323264\n"}},
+                 true, 95 * MiB},
+        // A kernel without the hierarchy's totals: the group's own cache.
+        TreeCase{"version1OwnCacheOnly",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "4:memory:/a\n"},
+                  {"sys/fs/cgroup/memory/a/memory.limit_in_bytes", "67108864\n"},
+                  {"sys/fs/cgroup/memory/a/memory.usage_in_bytes", "33554432\n"},
+                  {"sys/fs/cgroup/memory/a/memory.stat", "cache 15728640\nactive_file 10485760\ninactive_file 5242880\n"}},
+                 true, 47 * MiB},
+        TreeCase{"version2ActiveCacheOnly",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/a\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/a/memory.max", "134217728\n"},
+                  {"sys/fs/cgroup/a/memory.current", "104857600\n"},
+                  {"sys/fs/cgroup/a/memory.stat", "anon 1\nactive_anon 1\nactive_file 62914560\n"}},
+                 true, 88 * MiB},
+        // The counters are read one after the other and may disagree: no
+        // more cache than usage counts.
+        TreeCase{"cacheBeyondUsage",
+                 {{"proc/meminfo", meminfo},
+                  {"proc/self/cgroup", "0::/a\n"},
+                  version2Mounted,
+                  {"sys/fs/cgroup/a/memory.max", "16777216\n"},
+                  {"sys/fs/cgroup/a/memory.current", "3145728\n"},
+                  {"sys/fs/cgroup/a/memory.stat", "active_file 2097152\ninactive_file 2097152\n"}},
+                 true, 16 * MiB},
         TreeCase{"version2ParentLower",
                  {{"proc/meminfo", meminfo},
                   {"proc/self/cgroup", "0::/app.slice/run.scope\n"},

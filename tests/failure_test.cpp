@@ -21,9 +21,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +87,8 @@ struct Options {
     rlim_t addressSpace = 0;                 // limit in bytes, 0 for none
     rlim_t stack = 0;                        // limit in bytes, 0 for none
     rlim_t fileSize = RLIM_INFINITY;         // limit on the size of files written
+    const char* controlGroup = nullptr;      // the cgroup.procs file of a group to run in
+    int processors = 0;                      // run on the first this many this process may use; 0: all
 };
 
 struct Result {
@@ -118,6 +123,32 @@ bool emulated() {
 // until told to hand them back.
 extern "C" void __sanitizer_purge_allocator();
 #endif
+
+// Keeps the calling process on the first `count` processors it may use.
+bool keepProcessors(int count) {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        CPU_SET(cpu, &kept);
+        ++taken;
+    }
+    return sched_setaffinity(0, sizeof kept, &kept) == 0;
+}
+
+// Moves the calling process into the control group whose cgroup.procs file
+// this is.
+bool joinGroup(const char* procs) {
+    const int fd = open(procs, O_WRONLY);
+    if (fd < 0) return false;
+    char pid[24];
+    const int length = std::snprintf(pid, sizeof pid, "%d", static_cast<int>(getpid()));
+    const bool joined = write(fd, pid, static_cast<std::size_t>(length)) == length;
+    close(fd);
+    return joined;
+}
 
 Result run(const Options& options) {
     Result result;
@@ -186,6 +217,8 @@ Result run(const Options& options) {
             const rlimit limit{options.fileSize, options.fileSize};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
         }
+        if (options.processors > 0 && !keepProcessors(options.processors)) _exit(124);
+        if (options.controlGroup != nullptr && !joinGroup(options.controlGroup)) _exit(124);
         execProgramUnderTest();
         _exit(127);
     }
@@ -301,6 +334,198 @@ TEST(AvailableMemory, ACountJustPastTheMemoryLeftIsRefused) {
     const Result result = runOnFile(input);
     EXPECT_TRUE(exitedWithZero(result)) << result.status;
     EXPECT_EQ(result.output, toGbk(start + countTooLarge)) << count << " unknowns";
+}
+
+// A memory control group of the test's own, made below the group this
+// process is in (version 1's memory hierarchy, or version 2 where the group
+// hands the memory controller down), with a limit, and removed when it goes.
+// path is empty, and why says why, where none can be made here.
+struct MemoryGroup {
+    std::string path;
+    std::string why;
+    bool version2 = false;
+
+    explicit MemoryGroup(std::uint64_t limit) {
+        std::ifstream groups("/proc/self/cgroup");
+        std::string line;
+        std::string path1;
+        std::string path2;
+        bool listed1 = false;
+        bool listed2 = false;
+        while (std::getline(groups, line)) {
+            const std::size_t first = line.find(':');
+            const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+            if (second == std::string::npos) continue;
+            const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+            if (controllers.find(",memory,") != std::string::npos) {
+                path1 = line.substr(second + 1);
+                listed1 = true;
+            } else if (line.compare(0, 3, "0::") == 0) {
+                path2 = line.substr(second + 1);
+                listed2 = true;
+            }
+        }
+        const std::string name = "/nalvex-test-" + std::to_string(getpid());
+        if (listed1) {
+            // A container may see its own group at the mount's root.
+            for (const std::string& parent : {"/sys/fs/cgroup/memory" + path1, std::string("/sys/fs/cgroup/memory")}) {
+                if (access((parent + "/memory.limit_in_bytes").c_str(), W_OK) != 0) continue;
+                if (make(parent + name, "/memory.limit_in_bytes", limit)) return;
+            }
+        }
+        if (listed2) {
+            for (const char* mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+                const std::string parent = mount + path2;
+                std::ifstream handed(parent + "/cgroup.subtree_control");
+                std::string controllers;
+                std::getline(handed, controllers);
+                if (!handed || (" " + controllers + " ").find(" memory ") == std::string::npos) continue;
+                version2 = true;
+                if (make(parent + name, "/memory.max", limit)) {
+                    std::ofstream(path + "/memory.swap.max") << "0\n";
+                    return;
+                }
+            }
+        }
+        if (why.empty()) {
+            why = "no memory controller this process's control group can make a group under (it needs root, and "
+                  "version 1's memory hierarchy, or version 2 with memory in the group's cgroup.subtree_control)";
+        }
+    }
+
+    ~MemoryGroup() {
+        if (path.empty()) return;
+        // Its processes have all been waited for; the kernel may take a
+        // moment to let go of the group.
+        for (int attempt = 0; attempt < 100 && rmdir(path.c_str()) != 0 && errno == EBUSY; ++attempt) usleep(10000);
+    }
+
+    MemoryGroup(const MemoryGroup&) = delete;
+    MemoryGroup& operator=(const MemoryGroup&) = delete;
+
+    std::string procs() const { return path + "/cgroup.procs"; }
+
+    // The group's file cache, active and inactive, as its memory.stat tells.
+    std::uint64_t fileCache() const {
+        std::ifstream stat(path + "/memory.stat");
+        std::string key;
+        std::uint64_t value = 0;
+        std::uint64_t cache = 0;
+        const char* const keys[] = {"active_file", "inactive_file"};
+        while (stat >> key >> value) {
+            for (const char* wanted : keys) {
+                if (key == (version2 ? std::string(wanted) : std::string("total_") + wanted)) cache += value;
+            }
+        }
+        return cache;
+    }
+
+private:
+    bool make(const std::string& directory, const char* limitFile, std::uint64_t limit) {
+        if (mkdir(directory.c_str(), 0755) != 0) {
+            why = "cannot make " + directory + ": " + std::strerror(errno);
+            return false;
+        }
+        std::ofstream(directory + limitFile) << limit << "\n";
+        std::ifstream set(directory + limitFile);
+        std::uint64_t read = 0;
+        if (!(set >> read) || read != limit) {
+            why = "cannot set the limit in " + directory + limitFile;
+            rmdir(directory.c_str());
+            return false;
+        }
+        path = directory;
+        return true;
+    }
+};
+
+// A system of n equations whose every unknown is 1: n on the diagonal, 1
+// elsewhere, 2n - 1 on the right.
+void writeOnesSystem(int n, const std::function<void(const std::string&)>& put) {
+    put(std::to_string(n) + "\n");
+    const std::string diagonal = std::to_string(n) + " ";
+    std::string row;
+    for (int r = 0; r < n; ++r) {
+        row.clear();
+        for (int k = 0; k < n; ++k) row += k == r ? diagonal : "1 ";
+        row += std::to_string(2 * n - 1) + "\n";
+        put(row);
+    }
+}
+
+// Reads the file twice from a process in the group, so that its pages are
+// the group's file cache, and active.
+void fillCache(const MemoryGroup& group, const InputFile& file) {
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        if (!joinGroup(group.procs().c_str())) _exit(1);
+        char buffer[65536];
+        for (int pass = 0; pass < 2; ++pass) {
+            const int fd = open(file.path.c_str(), O_RDONLY);
+            if (fd < 0) _exit(1);
+            while (read(fd, buffer, sizeof buffer) > 0) {
+            }
+            close(fd);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Under a memory limit of 48 MiB, on two processors: a system whose matrix
+// fits in the group but whose whole run (the solver's workspace, the
+// threads, the process's own growth) does not is refused in words rather
+// than accepted and killed; and one that fits is solved even though the
+// group's room is mostly file cache read twice (active), which the kernel
+// reclaims as the matrix fills.
+TEST(AvailableMemory, UnderAMemoryLimitAWholeRunIsRefusedOrSolved) {
+    if (sanitized() || emulated()) GTEST_SKIP() << "the sanitizer's or the emulator's memory would count against the limit";
+    constexpr std::uint64_t limit = std::uint64_t{48} << 20;
+    const MemoryGroup group(limit);
+    if (group.path.empty()) GTEST_SKIP() << group.why;
+    Options options;
+    const std::string procs = group.procs();
+    options.controlGroup = procs.c_str();
+    options.processors = 2;
+
+    // 45 MiB of matrix: 3 MiB left for everything else, which needs more.
+    constexpr int tooLarge = 2428;
+    {
+        const InputFile input([](const auto& put) { writeOnesSystem(tooLarge, put); });
+        const Result result = runOnFile(input, options);
+        EXPECT_TRUE(exitedWithZero(result)) << "status " << result.status;
+        EXPECT_EQ(result.output, toGbk(start + countTooLarge)) << tooLarge << " unknowns";
+    }
+
+    // 36 MiB of active cache in the group, a run of some 22 MiB: a matrix
+    // of 17 MiB, a read-ahead on both processors (4.5 MB of text) and the
+    // solver's workspace.
+    const InputFile cached([](const auto& put) {
+        const std::string mebibyte(std::size_t{1} << 20, 'x');
+        for (int m = 0; m < 36; ++m) put(mebibyte);
+    });
+    {
+        // Its pages, written from outside the group, are not the group's
+        // until they are read again from inside it.
+        const int fd = open(cached.path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        fsync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
+    fillCache(group, cached);
+    const std::uint64_t cache = group.fileCache();
+    constexpr int fits = 1500;
+    const InputFile input([](const auto& put) { writeOnesSystem(fits, put); });
+    const Result result = runOnFile(input, options);
+    EXPECT_TRUE(exitedWithZero(result)) << "status " << result.status << ", " << (cache >> 20)
+                                        << " MiB of file cache in the group before the run";
+    EXPECT_TRUE(result.output == results(fits, std::vector<std::string>(fits, "1.00")))
+        << "the first bytes: " << result.output.substr(0, 200) << "\n"
+        << (cache >> 20) << " MiB of file cache in the group before the run";
 }
 
 // --- Input that ends early ----------------------------------------------

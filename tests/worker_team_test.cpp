@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +199,47 @@ TEST(WorkerTeam, WithoutRoomForThreadsTheCallerDoesTheWorkAlone) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+#if defined(__GLIBC__)
+// Each member's stack as the system made it, its guard included.
+struct Stacks {
+    std::atomic<std::size_t> bytes{0};
+    std::atomic<int> threads{0};
+};
+
+void measureStack(void* context, std::int32_t member, std::int32_t) {
+    if (member == 0) return;  // the caller's own stack is not the team's
+    auto& stacks = *static_cast<Stacks*>(context);
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    std::size_t size = 0;
+    std::size_t guard = 0;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_getguardsize(&attributes, &guard);
+    pthread_attr_destroy(&attributes);
+    stacks.bytes.fetch_add(size + guard);
+    stacks.threads.fetch_add(1);
+}
+
+// The memory check counts a team's threads by teamBytes; it must cover the
+// stacks the threads really have.
+TEST(WorkerTeam, ItsEstimateCoversTheStacksOfItsThreads) {
+    const Watchdog watchdog("the team's stacks", std::chrono::seconds(60));
+    for (const std::int32_t wanted : {2, 5, 64}) {
+        WorkerTeam team;
+        startTeam(team, wanted);
+        Stacks stacks;
+        runTeam(team, measureStack, &stacks, 1000);
+        const std::int32_t members = team.members;
+        stopTeam(team);
+        EXPECT_EQ(stacks.threads.load(), members - 1) << wanted;
+        EXPECT_GT(stacks.bytes.load(), 0u);
+        EXPECT_LE(stacks.bytes.load(), teamBytes(wanted)) << wanted << " members";
+    }
+    EXPECT_EQ(teamBytes(1), 0u);
+    EXPECT_EQ(teamBytes(1000), teamBytes(largestTeam));
 }
 #endif
 

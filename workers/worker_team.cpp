@@ -21,6 +21,10 @@ namespace {
 // Each thread runs row loops only; a small stack keeps a team cheap in
 // address space.
 constexpr std::size_t stackBytes = std::size_t{256} << 10;
+// Beyond its stack, a thread has a guard below it (a page, or the size of
+// several on systems of large pages), its descriptor and thread-local
+// storage, and the kernel's own stack and records for it.
+constexpr std::size_t threadOverheadBytes = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -119,6 +123,12 @@ void startThreads(WorkerTeam& team) {
 }
 
 }  // namespace
+
+std::size_t teamBytes(std::int32_t wanted) {
+    const std::int32_t members = wanted > largestTeam ? largestTeam : wanted;
+    if (members <= 1) return 0;
+    return sizeof(WorkerTeamState) + static_cast<std::size_t>(members - 1) * (stackBytes + threadOverheadBytes);
+}
 
 void startTeam(WorkerTeam& team, std::int32_t wanted) {
     team = WorkerTeam{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A few threads that one phase of work shares among its members, for the
@@ -25,6 +26,11 @@ struct WorkerTeam {
 // goes on with the members it has, down to the caller alone; that is never
 // an error.
 void startTeam(WorkerTeam& team, std::int32_t wanted);
+
+// The most memory a team started with `wanted` members holds once its
+// threads run: their stacks, what the system keeps for each thread, and
+// the state they share. 0 for a team of one, which is the caller alone.
+std::size_t teamBytes(std::int32_t wanted);
 
 // Ends the threads and leaves a team of one.
 void stopTeam(WorkerTeam& team);

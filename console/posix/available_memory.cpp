@@ -31,15 +31,40 @@ bool memAvailable(const char* root, std::uint64_t& bytes) {
     return true;
 }
 
+// The lines of memory.stat that give the group's file cache, active and
+// inactive: the kernel reclaims both before it runs out, as MemAvailable
+// counts them for the whole machine.
+struct CacheKeys {
+    const char* active;
+    const char* inactive;
+};
+
 // The files of one version of the memory controller.
 struct Controller {
     const char* limit;
     const char* usage;
-    const char* cacheKeys[2];  // file cache the kernel drops before it runs out, in memory.stat
+    // The cache with the group's descendants first; when memory.stat has
+    // neither of its lines, the group's own.
+    CacheKeys cache[2];
 };
 
-constexpr Controller version2{"/memory.max", "/memory.current", {"inactive_file", "inactive_file"}};
-constexpr Controller version1{"/memory.limit_in_bytes", "/memory.usage_in_bytes", {"total_inactive_file", "inactive_file"}};
+constexpr Controller version2{"/memory.max", "/memory.current", {{"active_file", "inactive_file"}, {"active_file", "inactive_file"}}};
+constexpr Controller version1{"/memory.limit_in_bytes",
+                              "/memory.usage_in_bytes",
+                              {{"total_active_file", "total_inactive_file"}, {"active_file", "inactive_file"}}};
+
+// The file cache memory.stat gives under these keys; false when it has
+// neither line.
+bool cacheBytes(const ControlPath& stat, const CacheKeys& keys, std::uint64_t& bytes) {
+    std::uint64_t active = 0;
+    std::uint64_t inactive = 0;
+    const bool activeFound = keyedValue(stat, keys.active, active);
+    const bool inactiveFound = keyedValue(stat, keys.inactive, inactive);
+    if (!activeFound && !inactiveFound) return false;
+    bytes = active > std::numeric_limits<std::uint64_t>::max() - inactive ? std::numeric_limits<std::uint64_t>::max()
+                                                                           : active + inactive;
+    return true;
+}
 
 // What the control group at directory still allows; false when it sets no
 // limit or its files cannot be read.
@@ -50,7 +75,7 @@ bool roomInGroup(const ControlPath& directory, const Controller& files, std::uin
     if (!singleValue(joinPath(directory.text, files.usage), usage)) return false;
     std::uint64_t cache = 0;
     const ControlPath stat = joinPath(directory.text, "/memory.stat");
-    if (!keyedValue(stat, files.cacheKeys[0], cache) && !keyedValue(stat, files.cacheKeys[1], cache)) cache = 0;
+    if (!cacheBytes(stat, files.cache[0], cache) && !cacheBytes(stat, files.cache[1], cache)) cache = 0;
     const std::uint64_t used = usage - (cache < usage ? cache : usage);
     room = limit > used ? limit - used : 0;
     return true;

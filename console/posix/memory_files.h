@@ -7,6 +7,6 @@
 // root/proc/self/cgroup, with each of its ancestors, under
 // root/sys/fs/cgroup (version 2, also at .../unified) or
 // root/sys/fs/cgroup/memory (version 1): its limit less what it uses,
-// file cache that can be dropped not counted as used. The least of these;
-// false when none can be read.
+// the file cache it can reclaim (active and inactive) not counted as used.
+// The least of these; false when none can be read.
 bool availableMemoryUnder(const char* root, std::uint64_t& bytes);

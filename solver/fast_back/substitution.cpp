@@ -8,13 +8,19 @@
 #include <cstdlib>
 #include <new>
 
+std::size_t substitutionBytes(std::int32_t n) {
+    if (n < 1) return 0;
+    const auto rowCount = static_cast<std::size_t>(n);
+    return rowCount * (sizeof(std::atomic<std::int32_t>) + sizeof(std::uint8_t) + sizeof(double)) + signsBytes(n);
+}
+
 bool openSubstitution(Substitution& s, AugmentedMatrix& matrix, const RowKernels& kernels) {
     const std::int32_t n = matrix.unknownCount;
     s.matrix = &matrix;
     s.kernels = &kernels;
     const auto rowCount = static_cast<std::size_t>(n);
     s.states = static_cast<std::atomic<std::int32_t>*>(std::malloc(rowCount * sizeof(std::atomic<std::int32_t>)));
-    s.negativeZeros = static_cast<std::uint8_t*>(std::malloc(rowCount));
+    s.negativeZeros = static_cast<std::uint8_t*>(std::malloc(rowCount * sizeof(std::uint8_t)));
     s.answers = static_cast<double*>(std::malloc(rowCount * sizeof(double)));
     if (s.states == nullptr || s.negativeZeros == nullptr || s.answers == nullptr || !allocateSigns(s.signs, n)) {
         closeSubstitution(s);

@@ -5,6 +5,7 @@
 #include "solver/zero_signs.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The workspace of one fast back substitution, which the rows share while
@@ -39,6 +40,9 @@ struct Substitution {
 // are bits only if they are all zeros. False, with only matrix and kernels
 // set, when the memory cannot be had.
 bool openSubstitution(Substitution& s, AugmentedMatrix& matrix, const RowKernels& kernels);
+
+// The bytes openSubstitution obtains for n unknowns.
+std::size_t substitutionBytes(std::int32_t n);
 
 // Releases what openSubstitution obtained.
 void closeSubstitution(Substitution& s);

@@ -7,16 +7,42 @@
 #include <cstdlib>
 #include <new>
 
+namespace {
+
+// The phase's own blocks, each as openForwardPhase obtains it.
+std::int32_t membersFor(std::int32_t n, const SolveSettings& settings) {
+    const std::int32_t wanted = teamSizeFor(n, settings);
+    return wanted < largestTeam ? wanted : largestTeam;
+}
+
+std::int32_t tilesFor(std::int32_t n) { return (n + 1 + tileColumns - 1) / tileColumns; }
+
+std::size_t tilesBytes(std::int32_t tileCount) { return static_cast<std::size_t>(tileCount) * sizeof(PanelTile); }
+
+constexpr std::size_t pivotStepsBytes = sizeof(EliminationStep) * panelWidth * panelWidth;
+
+std::size_t memberStepsBytes(std::int32_t members) { return sizeof(MemberSteps) * static_cast<std::size_t>(members); }
+
+std::size_t savedBytes(std::int32_t n) { return static_cast<std::size_t>(n) * panelWidth * sizeof(double); }
+
+}  // namespace
+
+std::size_t forwardPhaseBytes(std::int32_t n, const SolveSettings& settings) {
+    if (n < 1) return 0;
+    const std::int32_t members = membersFor(n, settings);
+    return signsBytes(n) + tilesBytes(tilesFor(n)) + pivotStepsBytes + memberStepsBytes(members) + savedBytes(n) +
+           teamBytes(members);
+}
+
 bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKernels& kernels,
                       const SolveSettings& settings) {
     const std::int32_t n = matrix.unknownCount;
     if (!allocateSigns(phase.signs, n)) return false;
-    const std::int32_t wanted = teamSizeFor(n, settings);
-    const std::int32_t members = wanted < largestTeam ? wanted : largestTeam;
-    phase.tileCount = (n + 1 + tileColumns - 1) / tileColumns;
-    phase.tiles = static_cast<PanelTile*>(std::malloc(static_cast<std::size_t>(phase.tileCount) * sizeof(PanelTile)));
-    phase.pivotSteps = static_cast<EliminationStep*>(std::malloc(sizeof(EliminationStep) * panelWidth * panelWidth));
-    phase.memberSteps = static_cast<MemberSteps*>(std::malloc(sizeof(MemberSteps) * static_cast<std::size_t>(members)));
+    const std::int32_t members = membersFor(n, settings);
+    phase.tileCount = tilesFor(n);
+    phase.tiles = static_cast<PanelTile*>(std::malloc(tilesBytes(phase.tileCount)));
+    phase.pivotSteps = static_cast<EliminationStep*>(std::malloc(pivotStepsBytes));
+    phase.memberSteps = static_cast<MemberSteps*>(std::malloc(memberStepsBytes(members)));
     if (phase.tiles == nullptr || phase.pivotSteps == nullptr || phase.memberSteps == nullptr) {
         std::free(phase.tiles);
         std::free(phase.pivotSteps);
@@ -34,7 +60,7 @@ bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKer
     startTeam(phase.team, members);
     phase.ahead.rows = matrix.rows;
     phase.ahead.kernels = &kernels;
-    phase.ahead.saved = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * panelWidth * sizeof(double)));
+    phase.ahead.saved = static_cast<double*>(std::malloc(savedBytes(n)));
     return true;
 }
 

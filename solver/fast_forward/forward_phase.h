@@ -8,6 +8,7 @@
 #include "workers/worker_team.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // A tile of the columns right of a panel: whether the pivot rows are
@@ -56,6 +57,10 @@ struct ForwardPhase {
 // the tiles or the steps.
 bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKernels& kernels,
                       const SolveSettings& settings);
+
+// The most memory a phase opened on n unknowns with these settings holds:
+// all of the above, and the stacks of its team's threads.
+std::size_t forwardPhaseBytes(std::int32_t n, const SolveSettings& settings);
 
 // Writes the zeros' signs into every row r over its first min(r, pivotsDone)
 // entries, the pivots worked so far, and releases everything the phase
