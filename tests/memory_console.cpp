@@ -87,12 +87,23 @@ bool seekInput(void* state, std::uint64_t offset) {
     return self(state).regularFile;
 }
 
+void dropTypedAhead(void* state) {
+    MemoryConsole& memory = self(state);
+    noteAction(memory);
+    // Recorded also where there is nothing to drop, so that a drop the
+    // dialogue should not have asked for shows.
+    if (memory.terminal && memory.nextChunk < memory.chunks.size()) memory.offset = memory.chunks[memory.nextChunk].size();
+    memory.output += "[drop]";
+    ++memory.drops;
+}
+
 }  // namespace
 
 void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
     memory.console = Console{
         .state = &memory,
         .encoding = encoding,
+        .inputInteractive = memory.terminal,
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearScreen,
@@ -101,6 +112,7 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
+        .dropTypedAhead = dropTypedAhead,
     };
 }
 
@@ -136,6 +148,16 @@ std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding e
     MemoryConsole memory;
     memory.chunks = chunks;
     openMemoryConsole(memory, encoding);
+    runDialogue(memory.console);
+    return memory.output;
+}
+
+std::string runDialogueAtTerminal(const std::vector<std::string>& chunks, ReadMode mode) {
+    MemoryConsole memory;
+    memory.chunks = chunks;
+    memory.mode = mode;
+    memory.terminal = true;
+    openMemoryConsole(memory, TextEncoding::Utf8);
     runDialogue(memory.console);
     return memory.output;
 }
