@@ -29,6 +29,8 @@ struct MemoryConsole {
     // recorded in the output as "[drop]".
     bool terminal = false;
     int drops = 0;
+    long reads = 0;
+    long readsAtDrop = 0;  // reads when the last drop came
     ReadMode mode = ReadMode::Chunks;
     std::size_t nextChunk = 0;
     std::size_t offset = 0;  // bytes of chunks[nextChunk] already handed out
