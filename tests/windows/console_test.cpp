@@ -120,6 +120,8 @@ TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
     ASSERT_TRUE(c.type("1 -1 1\r"));
     ASSERT_TRUE(c.waitFor("|1.00")) << c.seen;
     EXPECT_NE(c.seen.find("|2.00", refused), std::string::npos) << c.seen.substr(refused);
+    // A key typed before the wait begins is dropped with what was typed ahead.
+    EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));
 }
