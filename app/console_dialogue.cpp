@@ -42,8 +42,16 @@ void showResults(Dialogue& d, AugmentedMatrix& matrix) {
     for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::ResultRow), j, element(matrix, j, n));
 }
 
+// Whether a refused number asks its equation again. A person at a terminal
+// who mistypes one number (or presses an arrow key, whose escape sequence
+// is no number) types the equation again rather than the whole system; from
+// a file or a pipe nobody can, so there the refusal ends the run, and so
+// does the end of the input everywhere.
+bool asksAgain(const Dialogue& d) { return d.console.inputInteractive && !d.in.ended; }
+
 // Reads the n+1 numbers of every equation into the matrix. False, with the
-// refusal already written, when a number is not valid or the input ends.
+// refusal already written, when a number is not valid (unless asksAgain) or
+// the input ends.
 bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
@@ -52,20 +60,28 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     // their prompts are written all the same, and the first equation not
     // read ahead (with its invalid or missing number) is read here.
     const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n, d.settings.readAhead);
-    for (std::int32_t r = 0; r < n; ++r) {
+    // r goes on to the next equation only once this one is whole.
+    for (std::int32_t r = 0; r < n;) {
         writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
         const std::int32_t first = r < readAhead ? n + 1 : 0;
         NumberStatus status = NumberStatus::Ok;
         const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
         if (status == NumberStatus::Invalid) {
             writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, first + read + 1);
-            return false;
+            if (!asksAgain(d)) return false;
+            // What was typed after the refused number was typed before the
+            // refusal could be seen: the rest of its line, and lines pasted
+            // with it, are dropped, and the equation is read from its first
+            // number. The equations before it stay as they were read.
+            dropTypedAhead(d.in);
+            continue;
         }
         if (status == NumberStatus::Ended) {
             writeFormatted(d.out, text(d, Message::IncompleteInput), r + 1);
             return false;
         }
         say(d, Message::AfterEquation);
+        ++r;
     }
     return true;
 }

@@ -17,6 +17,9 @@ enum class TextEncoding {
 struct Console {
     void* state = nullptr;
     TextEncoding encoding = TextEncoding::Gbk;
+    // Standard input is a terminal or a console window, where a person types
+    // the numbers as the prompts ask; not a file, pipe or device.
+    bool inputInteractive = false;
     // Reads up to capacity bytes of standard input, blocking until at least
     // one is there; returns 0 at the end of the input or on an error.
     std::size_t (*readInput)(void* state, char* buffer, std::size_t capacity) = nullptr;
@@ -41,6 +44,11 @@ struct Console {
     std::size_t (*readInputAt)(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) = nullptr;
     // Makes the next readInput read from offset; false when it cannot.
     bool (*seekInput)(void* state, std::uint64_t offset) = nullptr;
+    // At an interactive input, drops what was typed and not yet read (the
+    // rest of a line, lines pasted ahead), so that the next readInput takes
+    // only what is typed from now on. Nothing else, or no operation at all,
+    // where the input is not interactive.
+    void (*dropTypedAhead)(void* state) = nullptr;
 };
 
 // The operations of the table, called on the console they belong to.
@@ -66,6 +74,10 @@ inline std::size_t consoleReadAt(Console& console, std::uint64_t offset, char* b
     return console.readInputAt(console.state, offset, buffer, capacity);
 }
 inline bool consoleSeekInput(Console& console, std::uint64_t offset) { return console.seekInput(console.state, offset); }
+// Nothing when the console has no such operation.
+inline void consoleDropTypedAhead(Console& console) {
+    if (console.dropTypedAhead != nullptr) console.dropTypedAhead(console.state);
+}
 
 // The console of this process.
 Console systemConsole();

@@ -57,6 +57,12 @@ bool seekInput(void* state, std::uint64_t offset) {
     return platform.seekInput(platform.state, offset);
 }
 
+// A file or a pipe holds no typing to drop: every byte of it is input.
+void dropTypedAhead(void* state) {
+    const ConsolePlatform& platform = self(state).platform;
+    if (platform.inputInteractive) platform.dropTypedAhead(platform.state);
+}
+
 }  // namespace
 
 Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform) {
@@ -66,6 +72,7 @@ Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform) {
         .state = &core,
         // Redirected output gets the bytes as they are.
         .encoding = platform.outputInteractive ? platform.interactiveEncoding : TextEncoding::Gbk,
+        .inputInteractive = platform.inputInteractive,
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearScreen,
@@ -75,5 +82,6 @@ Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform) {
         .inputFile = platform.inputFile != nullptr ? inputFile : nullptr,
         .readInputAt = platform.readInputAt != nullptr ? readInputAt : nullptr,
         .seekInput = platform.seekInput != nullptr ? seekInput : nullptr,
+        .dropTypedAhead = platform.dropTypedAhead != nullptr ? dropTypedAhead : nullptr,
     };
 }

@@ -26,6 +26,8 @@ struct ConsolePlatform {
     // How an interactive output takes the texts; redirected output always
     // gets GBK.
     TextEncoding interactiveEncoding = TextEncoding::Utf8;
+    // Standard input is a terminal or a console window.
+    bool inputInteractive = false;
 
     // Reads standard input as Console::readInput promises.
     std::size_t (*readInput)(void* state, char* buffer, std::size_t capacity) = nullptr;
@@ -46,6 +48,9 @@ struct ConsolePlatform {
     bool (*inputFile)(void* state, std::uint64_t& size, std::uint64_t& position) = nullptr;
     std::size_t (*readInputAt)(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) = nullptr;
     bool (*seekInput)(void* state, std::uint64_t offset) = nullptr;
+    // Drops what was typed and not yet read, as Console::dropTypedAhead
+    // promises; called only when inputInteractive.
+    void (*dropTypedAhead)(void* state) = nullptr;
 };
 
 struct ConsoleCore {

@@ -6,9 +6,34 @@
 #include "console/plain_windows.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
+
+constexpr char byteOrderMark[] = "\xef\xbb\xbf";
+constexpr std::size_t byteOrderMarkSize = sizeof byteOrderMark - 1;
+
+// Whether the bytes held so far could be the start of a byte-order mark.
+bool beginsLikeByteOrderMark(const InputReader& in) {
+    const std::size_t held = in.end < byteOrderMarkSize ? in.end : byteOrderMarkSize;
+    return std::memcmp(in.buffer, byteOrderMark, held) == 0;
+}
+
+// Steps over a byte-order mark at the start of the first chunk. A mark may
+// come split over several reads (a pipe, a slow writer), so while the bytes
+// so far begin like one, more are read after them.
+void skipByteOrderMark(InputReader& in) {
+    while (in.end < byteOrderMarkSize && beginsLikeByteOrderMark(in)) {
+        const std::size_t got = consoleRead(*in.console, in.buffer + in.end, InputReader::chunkSize - in.end);
+        if (got == 0) {
+            in.ended = true;
+            return;
+        }
+        in.end += got;
+    }
+    if (in.end >= byteOrderMarkSize && beginsLikeByteOrderMark(in)) in.begin = byteOrderMarkSize;
+}
 
 // Reads the next chunk once every byte of the last one has been used. Every
 // read below takes its bytes as it goes (a number through its scanner), so
@@ -16,15 +41,22 @@ namespace {
 // at the end of the input.
 bool fill(InputReader& in) {
     in.begin = in.end = 0;
-    if (in.ended) return false;
-    flushOutput(*in.output);
-    const std::size_t got = consoleRead(*in.console, in.buffer, InputReader::chunkSize);
-    if (got == 0) {
-        in.ended = true;
-        return false;
+    while (!in.ended) {
+        flushOutput(*in.output);
+        const std::size_t got = consoleRead(*in.console, in.buffer, InputReader::chunkSize);
+        if (got == 0) {
+            in.ended = true;
+            return false;
+        }
+        in.end = got;
+        if (in.atStart) {
+            in.atStart = false;
+            skipByteOrderMark(in);
+        }
+        if (in.begin < in.end) return true;
+        in.begin = in.end = 0;  // the input so far was the mark alone
     }
-    in.end = got;
-    return true;
+    return false;
 }
 
 // Skips whitespace; false when the input ends first.
@@ -73,7 +105,16 @@ bool repositionReader(InputReader& in, std::uint64_t offset) {
     if (!consoleSeekInput(*in.console, offset)) return false;
     in.begin = in.end = 0;
     in.ended = false;
+    in.atStart = false;
     return true;
+}
+
+void dropTypedAhead(InputReader& in) {
+    // What the person is shown before the drop (the refusal) does not wait
+    // for the next read; the drop then takes only what was typed before it.
+    flushOutput(*in.output);
+    in.begin = in.end = 0;
+    consoleDropTypedAhead(*in.console);
 }
 
 CountRead readCount(InputReader& in) {

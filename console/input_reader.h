@@ -10,7 +10,10 @@
 // a buffer of a fixed size: however long a number or a run of whitespace is,
 // the reader holds no more than one chunk of the input. Before it waits for
 // more input it delivers the pending output, so every prompt is on the
-// screen when the read blocks.
+// screen when the read blocks. A UTF-8 byte-order mark (EF BB BF) as the
+// very first bytes of the input, as some editors begin every text file
+// with, is no part of the stream; anywhere else its bytes are read as they
+// are.
 struct InputReader {
     static constexpr std::size_t chunkSize = std::size_t{1} << 16;
     Console* console = nullptr;
@@ -19,6 +22,7 @@ struct InputReader {
     std::size_t begin = 0;   // first unread byte
     std::size_t end = 0;     // one past the last byte read
     bool ended = false;      // the input has reached its end
+    bool atStart = true;     // nothing has been read yet
 };
 
 enum class CountStatus {
@@ -49,6 +53,12 @@ void closeReader(InputReader& in);
 // takes the byte at offset, also after the input had ended. False, the
 // reader left as it was, when the console cannot move its input.
 bool repositionReader(InputReader& in, std::uint64_t offset);
+
+// Delivers the pending output, then drops every byte the reader holds
+// unread and has the console drop what was typed ahead
+// (consoleDropTypedAhead), so that the next read takes what is typed from
+// now on. After the end of the input the input stays ended.
+void dropTypedAhead(InputReader& in);
 
 // Reads one decimal integer as "%d" does: skips whitespace, then takes an
 // optional sign and the digits that follow; whatever comes after the digits

@@ -17,6 +17,12 @@
 // (the writer goes on unbuffered, the solver without its bits), or end with
 // the refusal that belongs to the block that failed: the reader's buffer or
 // the matrix.
+//
+// Every input is run once more at a terminal, cut into lines as a person
+// types them, in each read mode: where the redirected run refuses a number
+// the terminal run drops what was typed with it and asks the same equation
+// again, so up to that refusal the two say the same, and the three read
+// modes must agree on everything after it. A redirected run never drops.
 
 #include "app/console_dialogue.h"
 #include "app/messages.h"
@@ -28,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,10 +77,11 @@ void require(bool condition, const char* what, const MemoryConsole& memory) {
     std::abort();
 }
 
-std::string run(const char* input, std::size_t size, ReadMode mode, long failAt) {
+std::string run(const std::vector<std::string>& chunks, bool terminal, ReadMode mode, long failAt) {
     MemoryConsole memory;
-    memory.chunks = {std::string(input, size)};
+    memory.chunks = chunks;
     memory.mode = mode;
+    memory.terminal = terminal;
     // One read a byte would copy the output once for every byte.
     memory.recordsOutputAtRead = false;
     openMemoryConsole(memory, TextEncoding::Gbk);
@@ -87,6 +95,7 @@ std::string run(const char* input, std::size_t size, ReadMode mode, long failAt)
     require(memory.keyWaits == 1, "not exactly one key wait", memory);
     require(memory.actionsAfterKey == 0, "console used after the key wait", memory);
     require(memory.clears <= 1, "screen cleared more than once", memory);
+    require(terminal || memory.drops == 0, "typed input dropped where nobody types", memory);
     const std::string banner = messageText(Message::Banner, TextEncoding::Gbk);
     require(memory.output.compare(0, banner.size(), banner) == 0, "output does not start with the banner", memory);
     return memory.output;
@@ -101,23 +110,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += 2;
         size -= 2;
     }
-    const char* input = reinterpret_cast<const char*>(data);
-    const std::string whole = run(input, size, ReadMode::Chunks, -1);
-    const std::string lines = run(input, size, ReadMode::Lines, -1);
-    const std::string bytes = run(input, size, ReadMode::Bytes, -1);
+    const std::vector<std::string> input = {std::string(reinterpret_cast<const char*>(data), size)};
+    const std::string whole = run(input, false, ReadMode::Chunks, -1);
+    const std::string lines = run(input, false, ReadMode::Lines, -1);
+    const std::string bytes = run(input, false, ReadMode::Bytes, -1);
     if (lines != whole || bytes != whole) {
         std::fprintf(stderr, "dialogue: output depends on how the input is read\nwhole: %.2000s\nlines: %.2000s\nbytes: %.2000s\n",
                      whole.c_str(), lines.c_str(), bytes.c_str());
         std::abort();
     }
-    if (failAt < 0) return 0;
-    // Each read mode is judged on its own.
-    const std::string tooLarge = std::string(messageText(Message::CountTooLarge, TextEncoding::Gbk)) + "[key]";
     const auto endsWith = [](const std::string& text, const std::string& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
+    if (failAt < 0) {
+        std::vector<std::string> typed;
+        for (std::size_t from = 0; from < input[0].size();) {
+            const std::size_t lineEnd = input[0].find('\n', from);
+            const std::size_t next = lineEnd == std::string::npos ? input[0].size() : lineEnd + 1;
+            typed.push_back(input[0].substr(from, next - from));
+            from = next;
+        }
+        const std::string atTerminal = run(typed, true, ReadMode::Chunks, -1);
+        for (const ReadMode mode : {ReadMode::Lines, ReadMode::Bytes}) {
+            const std::string other = run(typed, true, mode, -1);
+            if (other == atTerminal) continue;
+            std::fprintf(stderr, "dialogue: at a terminal, output depends on how the input is read\nchunks: %.2000s\nmode %d: %.2000s\n",
+                         atTerminal.c_str(), static_cast<int>(mode), other.c_str());
+            std::abort();
+        }
+        const std::string refused = whole.substr(0, whole.size() - (endsWith(whole, "[key]") ? 5 : 0));
+        if (atTerminal != whole && atTerminal.compare(0, refused.size() + 6, refused + "[drop]") != 0) {
+            std::fprintf(stderr, "dialogue: at a terminal, the run differs before the first refusal\nredirected: %.2000s\nterminal: %.2000s\n",
+                         whole.c_str(), atTerminal.c_str());
+            std::abort();
+        }
+        return 0;
+    }
+    // Each read mode is judged on its own.
+    const std::string tooLarge = std::string(messageText(Message::CountTooLarge, TextEncoding::Gbk)) + "[key]";
     for (const ReadMode mode : {ReadMode::Chunks, ReadMode::Lines, ReadMode::Bytes}) {
-        const std::string failed = run(input, size, mode, failAt);
+        const std::string failed = run(input, false, mode, failAt);
         if (failed == whole || endsWith(failed, tooLarge)) continue;
         std::fprintf(stderr, "dialogue: a failed allocation changed the outcome\nwithout: %.2000s\nwith: %.2000s\n", whole.c_str(),
                      failed.c_str());

@@ -19,6 +19,7 @@ struct FakePlatform {
     int writes = 0;
     int clears = 0;
     int writesThatSucceed = 1000;
+    int drops = 0;
 };
 
 int keyWaits = 0;
@@ -106,6 +107,23 @@ TEST(ConsoleCore, NothingReachesAnOutputThatHasGone) {
     }
 }
 
+void countDrop(void* state) { ++self(state).drops; }
+
+// Only typing can be dropped: at a file or a pipe every byte is input, and
+// the platform's drop is not called even when the dialogue asks for one.
+TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
+    for (const bool interactive : {true, false}) {
+        FakePlatform fake;
+        ConsoleCore core;
+        Console console = openConsoleCore(core, ConsolePlatform{.state = &fake, .inputInteractive = interactive,
+                                                                .writeOutput = writeOutput, .clearScreen = clearScreen,
+                                                                .waitForKey = waitForKey, .dropTypedAhead = countDrop});
+        EXPECT_EQ(console.inputInteractive, interactive);
+        consoleDropTypedAhead(console);
+        EXPECT_EQ(fake.drops, interactive ? 1 : 0) << (interactive ? "interactive" : "redirected");
+    }
+}
+
 // The operations the platform does not have are none of the console's.
 TEST(ConsoleCore, LeavesOutTheOperationsThePlatformHasNot) {
     ConsoleCore core;
@@ -115,6 +133,8 @@ TEST(ConsoleCore, LeavesOutTheOperationsThePlatformHasNot) {
     std::uint64_t position = 0;
     EXPECT_FALSE(consoleAvailableMemory(console, size));
     EXPECT_FALSE(consoleInputFile(console, size, position));
+    EXPECT_EQ(console.dropTypedAhead, nullptr);
+    consoleDropTypedAhead(console);  // no operation, and no call through a null pointer
 }
 
 }  // namespace

@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"infiniteDivisor", {"3 1 0 0 0 0 1 1 0 1e-300 1e300 0 0\n"},
              solved(3, {"0.00", "-nan", "-0.00"})},
         Case{"diagonalUnderflows", {"3 1 1 0 0 0 1e-300 1e300 0 0 0 1 1\n"},
-             solved(3, {"-nan", "-inf", "1.00"})}),
+             solved(3, {"-nan", "-inf", "1.00"})},
+        // A UTF-8 byte-order mark before everything else, as a text editor
+        // may save a file, is not part of the input.
+        Case{"byteOrderMarkAtTheStart", {"\xef\xbb\xbf" "1\n4 2\n"}, solved(1, {"0.50"})},
+        Case{"byteOrderMarkInAReadOfItsOwn", {"\xef\xbb\xbf", "2\n1 1 3\n1 -1 1\n"}, twoByTwo}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,8 +99,108 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"openExponentSignBeforeSpace", {"1\n1e+ 5\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
         Case{"openExponentAtTheEnd", {"1\n1 1e"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"},
         Case{"endsInEquation", {"2\n1 1 3\n1"}, start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + incompleteInput(2) + "[key]"},
-        Case{"endsBeforeEquation", {"2\n1 1 3\n"}, start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + incompleteInput(2) + "[key]"}),
+        Case{"endsBeforeEquation", {"2\n1 1 3\n"}, start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + incompleteInput(2) + "[key]"},
+        // Anywhere but at the very start a byte-order mark is bytes like
+        // any other, none of which can stand in or before a number.
+        Case{"byteOrderMarkAlone", {"\xef\xbb\xbf"}, start + zeroCount + "[key]"},
+        Case{"byteOrderMarkAfterWhitespace", {" \xef\xbb\xbf" "1\n4 2\n"}, start + zeroCount + "[key]"},
+        Case{"secondByteOrderMark", {"\xef\xbb\xbf\xef\xbb\xbf" "1\n4 2\n"}, start + zeroCount + "[key]"},
+        Case{"partOfAByteOrderMark", {"\xef\xbb" "1\n4 2\n"}, start + zeroCount + "[key]"},
+        Case{"byteOrderMarkBeforeTheFirstNumber", {"1\n\xef\xbb\xbf" "4 2\n"},
+             start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
+        Case{"byteOrderMarkInAnEquation", {"1\n4 \xef\xbb\xbf" "2\n"},
+             start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A refused number at a terminal: what was typed with it is dropped and
+// the same equation asked again, the equations before it kept. Each chunk
+// is what the person typed at once (MemoryConsole::terminal). From a pipe
+// or a file the same input ends the run at the refusal, as it always has.
+struct Retry {
+    const char* name;
+    std::vector<std::string> typed;
+    std::string redirected;
+    std::string atTerminal;
+};
+
+void PrintTo(const Retry& retry, std::ostream* os) { *os << retry.name; }
+
+class RetryAtTerminal : public testing::TestWithParam<Retry> {};
+
+TEST_P(RetryAtTerminal, AsksTheEquationAgainOnlyAtATerminal) {
+    const Retry& retry = GetParam();
+    EXPECT_EQ(runDialogueOn(retry.typed), retry.redirected) << "from a pipe";
+    std::string file;
+    for (const std::string& chunk : retry.typed) file += chunk;
+    EXPECT_EQ(runDialogueOnFile(file), runDialogueOn(retry.typed, TextEncoding::Gbk)) << "from a file";
+    for (const ReadMode mode : {ReadMode::Chunks, ReadMode::Lines, ReadMode::Bytes}) {
+        EXPECT_EQ(runDialogueAtTerminal(retry.typed, mode), retry.atTerminal) << "read mode " << static_cast<int>(mode);
+    }
+}
+
+const std::string askTwo = start + instructions(3) + equationPrompt(1);
+const std::string askOne = start + instructions(2) + equationPrompt(1);
+// The rest of the run of 2 unknowns after equation 1 was asked for (again):
+// "1 1 3" and "1 -1 1" answered, x0 = 2 and x1 = 1.
+const std::string restOfTwoByTwo =
+    afterEquation + equationPrompt(2) + afterEquation + "[clear]" + resultTable({"2.00", "1.00"}) + "[key]";
+const std::string restOfOne = afterEquation + "[clear]" + resultTable({"0.50"}) + "[key]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RetryAtTerminal,
+    testing::Values(
+        // Had "3 1 -1 1" been kept, it would have answered equation 1.
+        Retry{"typoInTheMiddleOfALine", {"2\n", "1 x 3 1 -1 1\n", "1 1 3\n", "1 -1 1\n"},
+              askTwo + invalidNumber(1, 2) + "[key]",
+              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + restOfTwoByTwo},
+        Retry{"typoOnTheLineOfTheCount", {"2 1 x 3\n", "1 1 3\n", "1 -1 1\n"},
+              askTwo + invalidNumber(1, 2) + "[key]",
+              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + restOfTwoByTwo},
+        // Only the equation with the typo is typed again.
+        Retry{"typoInTheLastEquation", {"2\n", "1 1 3\n", "1 -1 z\n", "1 -1 1\n"},
+              askTwo + afterEquation + equationPrompt(2) + invalidNumber(2, 3) + "[key]",
+              askTwo + afterEquation + equationPrompt(2) + invalidNumber(2, 3) + "[drop]" + equationPrompt(2) +
+                  afterEquation + "[clear]" + resultTable({"2.00", "1.00"}) + "[key]"},
+        // The lines pasted after the typo are dropped with it: had "1 -1 1"
+        // been kept as equation 1, the answer would be 2.5 and 1.5.
+        Retry{"pastedSystemWithATypo", {"2\n1 x 3\n1 -1 1\n", "1 1 4\n", "1 -1 2\n"},
+              askTwo + invalidNumber(1, 2) + "[key]",
+              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + afterEquation + equationPrompt(2) +
+                  afterEquation + "[clear]" + resultTable({"3.00", "1.00"}) + "[key]"},
+        // A Left-arrow key arrives as ESC [ D, which is no number.
+        Retry{"twoTyposInARow", {"1\n", "4 x\n", "\x1b[D\n", "4 2\n"},
+              askOne + invalidNumber(1, 2) + "[key]",
+              askOne + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + invalidNumber(1, 1) + "[drop]" +
+                  equationPrompt(1) + restOfOne},
+        // The end of the input (Ctrl-D) still ends the run, after a retry
+        // and also when it ends the refused number itself.
+        Retry{"inputEndsAfterATypo", {"2\n", "1 x 3\n"},
+              askTwo + invalidNumber(1, 2) + "[key]",
+              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + incompleteInput(1) + "[key]"},
+        Retry{"inputEndsTheRefusedNumber", {"1\n", "1 1e"},
+              askOne + invalidNumber(1, 2) + "[key]",
+              askOne + invalidNumber(1, 2) + "[key]"},
+        // The count is asked once, at a terminal too.
+        Retry{"countIsNotAskedAgain", {"abc\n", "1\n", "4 2\n"},
+              start + zeroCount + "[key]",
+              start + zeroCount + "[key]"},
+        // Without a typo a terminal changes nothing.
+        Retry{"noTypo", {"2\n1 1 3\n", "1 -1 1\n"}, twoByTwo, twoByTwo}),
+    [](const testing::TestParamInfo<Retry>& info) { return std::string(info.param.name); });
+
+// The refusal is on the screen before what was typed with it is dropped,
+// and the prompt after it is there before the read that answers it.
+TEST(DialogueIo, TheDropComesBetweenTheRefusalAndThePrompt) {
+    MemoryConsole memory;
+    memory.chunks = {"1\n", "x\n", "4 2\n"};
+    memory.terminal = true;
+    openMemoryConsole(memory, TextEncoding::Utf8);
+    EXPECT_EQ(runDialogue(memory.console), 0);
+    ASSERT_EQ(memory.outputAtRead.size(), 3u);
+    EXPECT_EQ(memory.outputAtRead[2], askOne + invalidNumber(1, 1) + "[drop]" + equationPrompt(1));
+    EXPECT_EQ(memory.drops, 1);
+    EXPECT_EQ(memory.output, askOne + invalidNumber(1, 1) + "[drop]" + equationPrompt(1) + restOfOne);
+}
 
 TEST(DialogueIo, EveryPromptIsDeliveredBeforeTheReadThatAnswersIt) {
     MemoryConsole memory;
@@ -121,6 +225,8 @@ TEST(DialogueIo, OutputDoesNotDependOnHowTheInputArrives) {
         {"1\n1.5.5\n", solved(1, {"0.33"})},
         {"1\n1 1e", start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"},
         {"-0001", start + negativeCount + "[key]"},
+        {"\xef\xbb\xbf" "1\n4 2\n", solved(1, {"0.50"})},
+        {"\xef\xbb" "1\n4 2\n", start + zeroCount + "[key]"},
     };
     for (const auto& c : cases) {
         for (const ReadMode mode : {ReadMode::Chunks, ReadMode::Lines, ReadMode::Bytes}) {

@@ -198,6 +198,29 @@ TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
     }
 }
 
+// A UTF-8 byte-order mark at the start of the file is the stream reader's
+// to skip, as it reads the count; the read-ahead begins after the count,
+// where a mark is bytes like any other, and must stop where the stream
+// reader refuses it.
+TEST(FileReader, AByteOrderMarkIsSkippedAtTheStartOnlyAsByTheStream) {
+    std::mt19937_64 random(15);
+    const int n = 30;
+    std::vector<std::size_t> starts;
+    const std::string valid = systemText(random, n, &starts) + "\n 123 tail";
+    const std::string mark = "\xef\xbb\xbf";
+    EXPECT_EQ(runDialogueOn({mark + valid}, TextEncoding::Gbk), runDialogueOn({valid}, TextEncoding::Gbk));
+    expectSameOutput(mark + valid, "a mark at the start");
+    expectReadAheadAsTheStream(mark + valid, n, n, 1000, "a mark at the start");
+    for (const int broken : {0, 7, n - 1}) {
+        std::string text = valid;
+        // Before the equation's first number, on its own.
+        text.insert(starts[static_cast<std::size_t>(broken)], " " + mark);
+        const std::string what = "a mark in equation " + std::to_string(broken);
+        expectSameOutput(text, what);
+        expectReadAheadAsTheStream(text, n, broken, 1000, what);
+    }
+}
+
 // One-digit numbers, about three to each eight bytes of a chunk, where its
 // values hold one: the rest of every chunk is placed another way, and must
 // come out the same. A letter in an equation stops a chunk inside a wave,

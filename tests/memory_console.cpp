@@ -3,6 +3,8 @@
 #include "app/console_dialogue.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -16,6 +18,7 @@ void noteAction(MemoryConsole& memory) {
 std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     MemoryConsole& memory = self(state);
     noteAction(memory);
+    ++memory.reads;
     if (memory.recordsOutputAtRead) memory.outputAtRead.push_back(memory.output);
     if (memory.regularFile) {
         const std::size_t size =
@@ -87,12 +90,31 @@ bool seekInput(void* state, std::uint64_t offset) {
     return self(state).regularFile;
 }
 
+void dropTypedAhead(void* state) {
+    MemoryConsole& memory = self(state);
+    noteAction(memory);
+    // After a drop the reader holds nothing, so the next number needs a
+    // read: a second drop before it is a dialogue going round on what it
+    // holds, which would never end.
+    if (memory.drops != 0 && memory.readsAtDrop == memory.reads) {
+        std::fprintf(stderr, "memory console: a second drop without a read between the two\n");
+        std::abort();
+    }
+    memory.readsAtDrop = memory.reads;
+    // Recorded also where there is nothing to drop, so that a drop the
+    // dialogue should not have asked for shows.
+    if (memory.terminal && memory.nextChunk < memory.chunks.size()) memory.offset = memory.chunks[memory.nextChunk].size();
+    memory.output += "[drop]";
+    ++memory.drops;
+}
+
 }  // namespace
 
 void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
     memory.console = Console{
         .state = &memory,
         .encoding = encoding,
+        .inputInteractive = memory.terminal,
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearScreen,
@@ -101,6 +123,7 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
+        .dropTypedAhead = dropTypedAhead,
     };
 }
 
@@ -136,6 +159,16 @@ std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding e
     MemoryConsole memory;
     memory.chunks = chunks;
     openMemoryConsole(memory, encoding);
+    runDialogue(memory.console);
+    return memory.output;
+}
+
+std::string runDialogueAtTerminal(const std::vector<std::string>& chunks, ReadMode mode) {
+    MemoryConsole memory;
+    memory.chunks = chunks;
+    memory.mode = mode;
+    memory.terminal = true;
+    openMemoryConsole(memory, TextEncoding::Utf8);
     runDialogue(memory.console);
     return memory.output;
 }

@@ -21,6 +21,16 @@ enum class ReadMode {
 // "[clear]" and "[key]".
 struct MemoryConsole {
     std::vector<std::string> chunks;
+    // The input a terminal (set before openMemoryConsole), where each chunk
+    // is what the person typed at once: a line, or a paste of several. A
+    // drop of what was typed ahead takes the rest of the chunk being handed
+    // out; the chunks after it are what the person types once the program's
+    // text is on the screen. Every drop asked for, at a terminal or not, is
+    // recorded in the output as "[drop]".
+    bool terminal = false;
+    int drops = 0;
+    long reads = 0;
+    long readsAtDrop = 0;  // reads when the last drop came
     ReadMode mode = ReadMode::Chunks;
     std::size_t nextChunk = 0;
     std::size_t offset = 0;  // bytes of chunks[nextChunk] already handed out
@@ -68,6 +78,10 @@ struct MemoryReader {
 
 // Runs the whole dialogue on input given as chunks and returns the output.
 std::string runDialogueOn(const std::vector<std::string>& chunks, TextEncoding encoding = TextEncoding::Utf8);
+
+// The same with the input a terminal (MemoryConsole::terminal), handed out
+// as mode says.
+std::string runDialogueAtTerminal(const std::vector<std::string>& chunks, ReadMode mode = ReadMode::Chunks);
 
 // Runs the whole dialogue on input that is a regular file, read in pieces of
 // the given size, with the given settings, and returns the output.

@@ -557,3 +557,126 @@ TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refused number at a terminal. The person sees the refusal and the same
+// equation's prompt again; what was typed after the refused number (the
+// rest of its line, lines pasted with it) is dropped, as it was typed
+// before the refusal could be read; the equations before it are kept.
+struct Retrying : Terminal {
+    void expectAskedAgain(int equation, int number) {
+        const std::string again = onTerminal(invalidNumber(equation, number) + equationPrompt(equation));
+        ASSERT_TRUE(waitFor(again)) << seen;
+        const std::size_t shown = seen.size();
+        // Nothing of what was dropped answers the prompt: it stays there.
+        EXPECT_TRUE(stillRunningAfter(std::chrono::milliseconds(300)));
+        EXPECT_EQ(seen.substr(shown), "") << seen;
+    }
+
+    // Types the closing key at the results and expects a clean end.
+    void finishAtResults(const std::vector<std::string>& values, const HeldTerminal& held) {
+        ASSERT_TRUE(waitFor(clearSequence + onTerminal(resultTable(values)))) << seen;
+        ASSERT_TRUE(waitingForKey());
+        type("q");
+        EXPECT_TRUE(exitedWithZero(finish()));
+        EXPECT_TRUE(modeIsAsBefore());
+        EXPECT_EQ(held.unread(), "");
+    }
+};
+
+TEST(TerminalRetry, ATypoInTheMiddleOfALineDropsTheRestOfIt) {
+    Retrying t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
+    t.type("2\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
+    // Kept, "3 1 -1 1" would answer equation 1 and begin equation 2.
+    t.type("1 x 3 1 -1 1\n");
+    t.expectAskedAgain(1, 2);
+    t.type("1 1 3\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
+    t.type("1 -1 1\n");
+    t.finishAtResults({"2.00", "1.00"}, held);
+}
+
+// A whole system pasted at the count prompt with a typo in equation 1: the
+// terminal echoes the paste, the refusal follows, and the lines pasted
+// after the typo are not taken (kept, "1 -1 1" would answer equation 1 and
+// the answer would be 2.5 and 1.5). The rest is pasted again, without the
+// typo, and is taken whole.
+TEST(TerminalRetry, ThePasteAfterATypoIsDropped) {
+    Retrying t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
+    t.type("2\n1 x 3\n1 -1 1\n");
+    ASSERT_TRUE(t.waitFor("1 x 3\r\n")) << t.seen;
+    t.expectAskedAgain(1, 2);
+    EXPECT_EQ(t.seen.find(onTerminal(equationPrompt(2))), std::string::npos) << t.seen;
+    t.type("1 1 4\n1 -1 2\n");
+    t.finishAtResults({"3.00", "1.00"}, held);
+}
+
+// A letter, then a Left-arrow key (ESC [ D, which the terminal echoes as
+// "^[[D"): each refusal asks the same equation once more.
+TEST(TerminalRetry, TwoTyposInARowAskTwice) {
+    Retrying t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
+    t.type("2\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(1)))) << t.seen;
+    t.type("1 1 3\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
+    t.type("1 -1 y\n");
+    t.expectAskedAgain(2, 3);
+    t.type("1\x1b[D -1 1\n");
+    t.expectAskedAgain(2, 1);
+    t.type("1 -1 1\n");
+    t.finishAtResults({"2.00", "1.00"}, held);
+}
+
+// Ctrl-D, the end of the input, ends the run after a retry as it always
+// has: the equation is incomplete, and the key wait follows.
+TEST(TerminalRetry, TheEndOfTheInputStillEndsTheRun) {
+    Retrying t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
+    t.type("1\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(1)))) << t.seen;
+    t.type("x 2\n");
+    t.expectAskedAgain(1, 1);
+    t.type("\x04");
+    ASSERT_TRUE(t.waitFor(onTerminal(incompleteInput(1)))) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    t.type("q");
+    EXPECT_TRUE(exitedWithZero(t.finish()));
+    EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
+}
+
+// Input from a file, output on the terminal: it is the input that decides,
+// and nobody can type a file's equation again, so the refusal ends the run
+// as before.
+TEST(TerminalRetry, ATypoInAFileEndsTheRun) {
+    char path[] = "/tmp/nalvex-input-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string system = "2\n1 x 3\n1 1 3\n1 -1 1\n";
+    ASSERT_EQ(write(fd, system.data(), system.size()), static_cast<ssize_t>(system.size()));
+    close(fd);
+    Terminal t;
+    t.start("C.UTF-8", path);
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1) + invalidNumber(1, 2)))) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    t.type("q");
+    const int status = t.finish();
+    unlink(path);
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_TRUE(t.seen.ends_with(onTerminal(equationPrompt(1) + invalidNumber(1, 2)))) << t.seen;
+}
+
+}  // namespace

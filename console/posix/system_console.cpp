@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +93,10 @@ std::size_t readInputAt(void*, std::uint64_t offset, char* buffer, std::size_t c
 
 bool seekInput(void*, std::uint64_t offset) { return lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) >= 0; }
 
+// The terminal's input queue: the rest of the line that was read in part,
+// and every line typed or pasted after it.
+void dropTypedAhead(void*) { tcflush(STDIN_FILENO, TCIFLUSH); }
+
 // The terminal's encoding, from the locale's codeset: GBK and GB18030
 // terminals take the texts as they are, and so do GB2312 ones (plain
 // "zh_CN"), since every character of the texts is in GB2312 with the same
@@ -127,6 +132,7 @@ Console systemConsole() {
         .outputInteractive = terminal,
         .screenClears = terminal && !isDumbTerminal(),
         .interactiveEncoding = terminal ? terminalEncoding() : TextEncoding::Utf8,
+        .inputInteractive = isatty(STDIN_FILENO) == 1,
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearTerminal,
@@ -135,6 +141,7 @@ Console systemConsole() {
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
+        .dropTypedAhead = dropTypedAhead,
     };
     return openConsoleCore(core, platform);
 }

@@ -179,6 +179,9 @@ bool seekInput(void* state, std::uint64_t offset) {
     return true;
 }
 
+// The console's input records not yet read: keys typed or pasted ahead.
+void dropTypedAhead(void*) { FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE)); }
+
 // A disk file as standard input, and the offset its reading starts from
 // (another process may have read part of it before).
 void findInputFile(WindowsConsole& console) {
@@ -209,6 +212,7 @@ Console systemConsole() {
         .outputInteractive = windowsConsole.outputIsConsole,
         .screenClears = windowsConsole.outputIsConsole,
         .interactiveEncoding = TextEncoding::Utf8,
+        .inputInteractive = windowsConsole.inputIsConsole,
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearConsole,
@@ -217,6 +221,7 @@ Console systemConsole() {
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
+        .dropTypedAhead = dropTypedAhead,
     };
     return openConsoleCore(core, platform);
 }

@@ -145,6 +145,41 @@ TEST(WindowsConsole, InputRedirectedByTheCommandInterpreterKeepsTheKeyWait) {
     EXPECT_TRUE(exitedWithZero(c.finish()));
 }
 
+// A refused number at the console: the rest of the line and what was
+// pasted with it are dropped and the same equation is asked again; the
+// equation before it is kept.
+TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
+    ProgramUnderWine c;
+    c.start();
+    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
+    ASSERT_TRUE(c.consoleReady());
+    ASSERT_TRUE(c.type("2\r"));
+    ASSERT_TRUE(c.waitFor(firstLine(equationPrompt(1)))) << c.seen;
+    ASSERT_TRUE(c.type("1 1 3\r"));
+    ASSERT_TRUE(c.waitFor(firstLine(equationPrompt(2)))) << c.seen;
+    // Kept, "9 9 9" would answer equation 2 again and the answer would be
+    // another.
+    ASSERT_TRUE(c.type("1 x 1 -1\r9 9 9\r"));
+    const std::string refusal = "第2个方程的第2个数字无效";
+    ASSERT_TRUE(c.waitFor(refusal)) << c.seen;
+    const std::size_t refused = c.seen.find(refusal);
+    const auto deadline = PseudoTerminal::Clock::now() + c.patience;
+    while (c.seen.find(firstLine(equationPrompt(2)), refused) == std::string::npos &&
+           PseudoTerminal::Clock::now() < deadline) {
+        c.drain(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(c.seen.find(firstLine(equationPrompt(2)), refused), std::string::npos) << c.seen.substr(refused);
+    EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(1000))) << "the run ended at the refusal";
+    EXPECT_EQ(c.seen.find(resultHeading, refused), std::string::npos) << "what was pasted after the typo was kept";
+    ASSERT_TRUE(c.type("1 -1 1\r"));
+    ASSERT_TRUE(c.waitFor("|1.00")) << c.seen;
+    EXPECT_NE(c.seen.find("|2.00", refused), std::string::npos) << c.seen.substr(refused);
+    // A key typed before the wait begins is dropped with what was typed ahead.
+    EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
+    ASSERT_TRUE(c.type("q"));
+    EXPECT_TRUE(exitedWithZero(c.finish()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -166,6 +166,9 @@ twoByTwo
 check windowsLineEnds $'2\r\n1 1 3\r\n1 -1 1\r\n'
 twoByTwo
 check fromAPipe $'2\n1 1 3\n1 -1 1\n' pipe
+# A file as Notepad saves it: a UTF-8 byte-order mark first, CRLF line ends.
+twoByTwo
+check byteOrderMark $'\xef\xbb\xbf2\r\n1 1 3\r\n1 -1 1\r\n'
 
 entered 1
 results
@@ -208,6 +211,13 @@ instructions 3
 prompt 1
 text $'\n第1个方程的第2个数字无效\n'
 check invalidNumber $'2\n1 x 3\n'
+# Redirected, a typo ends the run even with the equations typed again after
+# it: nobody at a file or pipe can see the refusal.
+start
+instructions 3
+prompt 1
+text $'\n第1个方程的第2个数字无效\n'
+check typoEndsTheRun $'2\n1 x 3\n1 1 3\n1 -1 1\n' pipe
 start
 instructions 3
 prompt 1
