@@ -38,6 +38,13 @@ else()
   install(FILES docs/screenshot.png DESTINATION docs)
 endif()
 
+# The way back: `cmake --build <build dir> --target uninstall` removes what
+# the last `cmake --install` of this build directory wrote.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  COMMENT "Removing the files install_manifest.txt lists"
+  VERBATIM)
+
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The Nalvex developers")
 set(CPACK_PACKAGE_CONTACT "Nalvex developers <dev@nalvex.example>")
