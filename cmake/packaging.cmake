@@ -34,8 +34,11 @@ if(NOT WIN32)
     install(FILES ${CMAKE_BINARY_DIR}/nalvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 else()
-  install(FILES README.md LICENSE DESTINATION .)
-  install(FILES docs/screenshot.png DESTINATION docs)
+  # The zip's README is for Windows users, with Windows' line ends: made
+  # from the tree's plain text file here, so that no checkout setting can
+  # change them.
+  configure_file(packaging/README-windows.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt LICENSE DESTINATION .)
 endif()
 
 # The way back: `cmake --build <build dir> --target uninstall` removes what
