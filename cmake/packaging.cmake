@@ -34,9 +34,19 @@ if(NOT WIN32)
     install(FILES ${CMAKE_BINARY_DIR}/nalvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 else()
-  install(FILES README.md LICENSE DESTINATION .)
-  install(FILES docs/screenshot.png DESTINATION docs)
+  # The zip's README is for Windows users, with Windows' line ends: made
+  # from the tree's plain text file here, so that no checkout setting can
+  # change them.
+  configure_file(packaging/README-windows.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt LICENSE DESTINATION .)
 endif()
+
+# The way back: `cmake --build <build dir> --target uninstall` removes what
+# the last `cmake --install` of this build directory wrote.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  COMMENT "Removing the files install_manifest.txt lists"
+  VERBATIM)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The Nalvex developers")
