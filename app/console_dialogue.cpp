@@ -48,12 +48,15 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
     writeFormatted(d.out, text(d, Message::Instructions), n + 1);
     // From a regular file the equations are read ahead on every processor;
-    // their prompts are written all the same, and the first equation not
-    // read ahead (with its invalid or missing number) is read here.
-    const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n, d.settings.readAhead);
+    // their prompts are written all the same, and the numbers not read
+    // ahead (from the invalid or missing one on) are read here.
+    const std::int64_t readAhead = readNumbersAhead(d.in, matrix.rows, n, d.settings.readAhead);
     for (std::int32_t r = 0; r < n; ++r) {
         writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
-        const std::int32_t first = r < readAhead ? n + 1 : 0;
+        // The equation's numbers read ahead: all of them, none, or those
+        // before the place where the read-ahead stopped.
+        const std::int64_t ahead = readAhead - static_cast<std::int64_t>(r) * (n + 1);
+        const auto first = static_cast<std::int32_t>(ahead < 0 ? 0 : ahead > n ? n + 1 : ahead);
         NumberStatus status = NumberStatus::Ok;
         const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
         if (status == NumberStatus::Invalid) {

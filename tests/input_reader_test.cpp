@@ -149,28 +149,35 @@ TEST(InputReader, PlainNumbersAtEveryOffsetOfAWindow) {
     }
 }
 
-// Moved to an offset of a regular file, the reader goes on from there,
-// whatever its buffer held and also after the input had ended; where the
-// console cannot move its input, the reader stays as it was.
-TEST(InputReader, RepositionedReaderGoesOnFromTheOffset) {
+// Resumed at an offset of a regular file, the reader goes on as one that
+// has read up to there: from the bytes its buffer holds when the offset is
+// among them, even where the file has changed since; from the byte given,
+// and the file after it, when not; at the end of its input when told so,
+// whatever follows. Where the console cannot move its input, the reader
+// stays as it was.
+TEST(InputReader, ResumedReaderGoesOnAsOneThatReadUpToTheOffset) {
     const std::string file = "1 2 3 4 5 6 7 8 9";
     MemoryReader reader(file, 4);
     ASSERT_TRUE(reader.opened);
     double value = 0.0;
     ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
     EXPECT_EQ(value, 1.0);  // " 2 " still in the buffer
-    ASSERT_TRUE(repositionReader(reader.in, file.find('6')));
+    reader.memory.file[2] = '8';
+    ASSERT_TRUE(resumeReader(reader.in, 1, &file[1]));
+    ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
+    EXPECT_EQ(value, 2.0);
+    const char minus = '-';
+    ASSERT_TRUE(resumeReader(reader.in, file.find('6') - 1, &minus));
     std::vector<double> rest;
     while (readNumber(reader.in, value) == NumberStatus::Ok) rest.push_back(value);
-    EXPECT_EQ(rest, (std::vector<double>{6, 7, 8, 9}));
-    ASSERT_TRUE(repositionReader(reader.in, file.find('3')));
-    ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
-    EXPECT_EQ(value, 3.0);
+    EXPECT_EQ(rest, (std::vector<double>{-6, 7, 8, 9}));
+    ASSERT_TRUE(resumeReader(reader.in, file.find('3'), nullptr));
+    EXPECT_EQ(readNumber(reader.in, value), NumberStatus::Ended);
 
     MemoryReader stream({"1 2 3"});
     ASSERT_TRUE(stream.opened);
     ASSERT_EQ(readNumber(stream.in, value), NumberStatus::Ok);
-    EXPECT_FALSE(repositionReader(stream.in, 0));
+    EXPECT_FALSE(resumeReader(stream.in, 0, nullptr));
     ASSERT_EQ(readNumber(stream.in, value), NumberStatus::Ok);
     EXPECT_EQ(value, 2.0);
 }
