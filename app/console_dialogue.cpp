@@ -8,6 +8,8 @@
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Dialogue {
@@ -57,13 +59,16 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
     writeFormatted(d.out, text(d, Message::Instructions), n + 1);
     // From a regular file the equations are read ahead on every processor;
-    // their prompts are written all the same, and the first equation not
-    // read ahead (with its invalid or missing number) is read here.
-    const std::int32_t readAhead = readEquationsAhead(d.in, matrix.rows, n, d.settings.readAhead);
+    // their prompts are written all the same, and the numbers not read
+    // ahead (from the invalid or missing one on) are read here.
+    std::int64_t readAhead = readNumbersAhead(d.in, matrix.rows, n, d.settings.readAhead);
     // r goes on to the next equation only once this one is whole.
     for (std::int32_t r = 0; r < n;) {
         writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
-        const std::int32_t first = r < readAhead ? n + 1 : 0;
+        // The equation's numbers read ahead: all of them, none, or those
+        // before the place where the read-ahead stopped.
+        const std::int64_t ahead = readAhead - static_cast<std::int64_t>(r) * (n + 1);
+        const auto first = static_cast<std::int32_t>(ahead < 0 ? 0 : ahead > n ? n + 1 : ahead);
         NumberStatus status = NumberStatus::Ok;
         const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
         if (status == NumberStatus::Invalid) {
@@ -74,6 +79,7 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
             // with it, are dropped, and the equation is read from its first
             // number. The equations before it stay as they were read.
             dropTypedAhead(d.in);
+            readAhead = std::min(readAhead, static_cast<std::int64_t>(r) * (n + 1));
             continue;
         }
         if (status == NumberStatus::Ended) {

@@ -155,10 +155,12 @@ void readFile(benchmark::State& state) {
         InputReader in;
         openReader(in, console, out);
         if (readCount(in).value != n) state.SkipWithError("count not read");
-        aheadRows = readEquationsAhead(in, matrix.rows, n, settings);
+        const std::int64_t ahead = readNumbersAhead(in, matrix.rows, n, settings);
+        aheadRows = static_cast<std::int32_t>(ahead / (n + 1));
         for (std::int32_t r = aheadRows; r < n; ++r) {
+            const auto first = static_cast<std::int32_t>(r == aheadRows ? ahead % (n + 1) : 0);
             NumberStatus status = NumberStatus::Ok;
-            readNumbers(in, matrix.rows[r], n + 1, status);
+            readNumbers(in, matrix.rows[r] + first, n + 1 - first, status);
             if (status != NumberStatus::Ok) state.SkipWithError("number not read");
         }
         benchmark::DoNotOptimize(matrix.rows[n - 1][n]);

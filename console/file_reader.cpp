@@ -28,9 +28,16 @@ constexpr std::uint64_t usualThreshold = std::uint64_t{4} << 20;
 
 struct ChunkResult {
     std::int64_t count = 0;   // valid numbers, up to the first invalid one
-    bool stopped = false;     // an invalid number, or a cut that cannot be made
+    bool stopped = false;     // an invalid number, a cut that cannot be made or the end of the file
     std::int64_t first = 0;   // index of its first number in the whole system
-    std::uint64_t after = 0;  // file offset just after its last number, when it has one
+    std::uint64_t begin = 0;  // file offsets of the text's first byte
+    std::uint64_t cut = 0;    // and of the whitespace that ends it, unless the file ends it
+    // Where the reader goes on after the chunk's last number placed, when
+    // it has one: the file offset just after it and the byte there as the
+    // chunk read it, or none when the file ended the number.
+    std::uint64_t after = 0;
+    char afterByte = 0;
+    bool endsInput = false;
 };
 
 // The text of one chunk, in its buffer: [begin, end) holds whole values.
@@ -54,6 +61,10 @@ struct Slot {
 struct ReadAhead {
     Console* console = nullptr;
     std::uint64_t start = 0;       // file offset of the first byte to read
+    // The bytes from start on that the stream reader holds already, up to
+    // the offset heldEnd: taken from it, not read again.
+    const char* held = nullptr;
+    std::uint64_t heldEnd = 0;
     std::uint64_t size = 0;        // file size
     std::uint64_t step = 0;        // nominal distance between cuts
     std::size_t bufferBytes = 0;
@@ -63,6 +74,7 @@ struct ReadAhead {
     Slot* slots = nullptr;
     ChunkResult* chunks = nullptr;
     std::int64_t chunkCount = 0;
+    std::int64_t lastFilled = -1;  // the chunk of the last number placed, -1 none
     std::int64_t placing = -1;     // first chunk of the wave whose values are placed now, -1 none
     std::int64_t reading = -1;     // first chunk of the wave read now, -1 none
     std::atomic<std::int32_t> nextSlot{0};
@@ -78,12 +90,25 @@ std::uint64_t chunkOffset(const ReadAhead& a, std::int64_t c) { return a.start +
 // cut to the next one, which it takes along, so that a number just before
 // it is seen to end there. The first chunk starts where the reader stands,
 // which is where a value may begin.
+//
+// The file may change while it is read. The chunk is sound only when it
+// got every byte it asked for, and a chunk that ends with the file only
+// when the file still ends there after it was read (one that has grown
+// past the size the chunks were planned for is the stream reader's to
+// read); the bytes the stream reader holds are taken from it, as it has
+// them. What one chunk's text is then is what the file held when it was
+// read; that it joins the text of the chunk before is for numberChunks.
 ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
     ChunkText text;
     const std::uint64_t from = chunkOffset(a, c);
+    if (from >= a.size) return text;
     std::uint64_t want = a.size - from;
     if (want > a.bufferBytes) want = a.bufferBytes;
     std::size_t got = 0;
+    if (from < a.heldEnd) {
+        got = static_cast<std::size_t>(a.heldEnd - from < want ? a.heldEnd - from : want);
+        std::memcpy(buffer, a.held + (from - a.start), got);
+    }
     while (got < want) {
         const std::size_t piece = consoleReadAt(*a.console, from + got, buffer + got, want - got);
         if (piece == 0) return text;  // the file shrank or cannot be read: not sound
@@ -96,6 +121,8 @@ ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
         if (begin == last) return text;
     }
     if (from + a.step >= a.size) {
+        char beyond = 0;
+        if (consoleReadAt(*a.console, a.size, &beyond, 1) != 0) return text;
         text.end = last;
         text.inputEnds = true;
     } else {
@@ -174,6 +201,14 @@ Scanned scanNumbers(const ChunkText& text, const char* from, std::int64_t wanted
     return result;
 }
 
+// Where the reader would go on after the number that ends at `after` in
+// the slot's text.
+void noteAfter(const ReadAhead& a, ChunkResult& chunk, const Slot& slot, std::int64_t c, const char* after) {
+    chunk.after = chunkOffset(a, c) + static_cast<std::uint64_t>(after - slot.buffer);
+    chunk.endsInput = after == slot.text.readable;
+    chunk.afterByte = chunk.endsInput ? '\0' : *after;
+}
+
 // Reads chunk c into the slot and scans it once: the values of its numbers
 // into the slot's values while they fit, the rest only counted.
 void readChunk(ReadAhead& a, Slot& slot, std::int64_t c) {
@@ -185,6 +220,9 @@ void readChunk(ReadAhead& a, Slot& slot, std::int64_t c) {
         chunk.stopped = true;
         return;
     }
+    const std::uint64_t from = chunkOffset(a, c);
+    chunk.begin = from + static_cast<std::uint64_t>(slot.text.begin - slot.buffer);
+    if (!slot.text.inputEnds) chunk.cut = from + static_cast<std::uint64_t>(slot.text.end - 1 - slot.buffer);
     double* const values = slot.values;
     Scanned scanned =
         scanNumbers(slot.text, slot.text.begin, a.valueRoom, [values](std::int64_t i, double value) { values[i] = value; });
@@ -197,8 +235,8 @@ void readChunk(ReadAhead& a, Slot& slot, std::int64_t c) {
         if (rest.count > 0) scanned.after = rest.after;
     }
     chunk.count = scanned.count;
-    chunk.stopped = scanned.stopped;
-    if (scanned.count > 0) chunk.after = chunkOffset(a, c) + static_cast<std::uint64_t>(scanned.after - slot.buffer);
+    chunk.stopped = scanned.stopped || slot.text.inputEnds;
+    if (scanned.count > 0) noteAfter(a, chunk, slot, c, scanned.after);
 }
 
 // Copies count values into the rows from the system's number index on,
@@ -219,11 +257,13 @@ void copyIntoRows(const ReadAhead& a, std::int64_t index, const double* values, 
 
 // Puts the numbers of chunk c, which the slot holds, into their places, up
 // to the system's last: the stored values copied, and those that did not
-// fit converted again from the slot's text.
+// fit converted again from the slot's text. A chunk that holds the last
+// and more finds where the reader goes on after it while it has the text.
 void placeChunk(const ReadAhead& a, const Slot& slot, std::int64_t c) {
-    const ChunkResult& chunk = a.chunks[c];
+    ChunkResult& chunk = a.chunks[c];
     if (chunk.first >= a.total || chunk.count == 0) return;
     const std::int64_t wanted = chunk.count < a.total - chunk.first ? chunk.count : a.total - chunk.first;
+    if (wanted < chunk.count) noteAfter(a, chunk, slot, c, scanNumbers(slot.text, slot.text.begin, wanted, nullptr).after);
     const std::int64_t stored = slot.stored < wanted ? slot.stored : wanted;
     copyIntoRows(a, chunk.first, slot.values, stored);
     if (stored == wanted) return;
@@ -262,16 +302,19 @@ void freeAll(ReadAhead& a) {
 }
 
 // Where the rest of the file begins (at the first byte the reader has not
-// used) and where it ends; false when standard input is not a regular file
-// or the rest is too short to be worth the threads.
+// used) and where it ends; false when standard input is not a regular file,
+// when the reader has met its end, or the rest is too short to be worth the
+// threads.
 bool findRest(ReadAhead& a, const InputReader& in, const ReadAheadSettings& settings) {
     std::uint64_t size = 0;
     std::uint64_t position = 0;
-    if (!consoleInputFile(*in.console, size, position)) return false;
+    if (in.ended || !consoleInputFile(*in.console, size, position)) return false;
     const std::uint64_t buffered = in.end - in.begin;
     if (position < buffered || size < position) return false;
     a.console = in.console;
     a.start = position - buffered;
+    a.held = in.buffer + in.begin;
+    a.heldEnd = position;
     a.size = size;
     a.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
     // As many bytes of values as of text: enough for numbers of eight bytes
@@ -332,6 +375,12 @@ void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t placing, std::int64_t 
 // Gives each chunk of the wave from first on the index of its first number,
 // valid counting the numbers before it; after the first chunk that stopped
 // nothing counts. Returns whether one stopped.
+//
+// Two chunks each found their cut at the first whitespace after the same
+// nominal offset; their texts join only where both found it. Where they
+// did not, the file changed between the two reads, and the text of the
+// later one would skip or repeat bytes: it counts for nothing, and the
+// stream reader goes on from the last number before it.
 bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
     bool stopped = false;
     for (std::int64_t c = first; c < first + a.wave; ++c) {
@@ -341,7 +390,12 @@ bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
             chunk.first = a.total;
             continue;
         }
+        if (c > 0 && chunk.begin != a.chunks[c - 1].cut) {
+            chunk.count = 0;
+            chunk.stopped = true;
+        }
         chunk.first = valid;
+        if (chunk.count > 0 && valid < a.total) a.lastFilled = c;
         valid += chunk.count;
         stopped = chunk.stopped;
     }
@@ -350,14 +404,14 @@ bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
 
 // Reads the rest wave by wave until the system is whole or a chunk stops,
 // and returns how many numbers, from the first, are all valid. A wave's
-// values are placed in the turn that reads the next one; lastWave is the
-// first chunk of the last wave read, whose texts the slots still hold.
-std::int64_t readWaves(ReadAhead& a, std::int64_t& lastWave) {
+// values are placed in the turn that reads the next one, and the last
+// wave's in a turn of their own.
+std::int64_t readWaves(ReadAhead& a) {
     WorkerTeam team;
     startTeam(team, a.members);
     std::int64_t valid = 0;
     bool stopped = false;
-    lastWave = -1;
+    std::int64_t lastWave = -1;
     for (std::int64_t w = 0; w < a.chunkCount && !stopped && valid < a.total; w += a.wave) {
         runWave(team, a, lastWave, w);
         stopped = numberChunks(a, w, valid);
@@ -366,35 +420,6 @@ std::int64_t readWaves(ReadAhead& a, std::int64_t& lastWave) {
     runWave(team, a, lastWave, -1);
     stopTeam(team);
     return valid;
-}
-
-// The file offset just after the last number of the first `equations`
-// equations: where its chunk's scan ended, or found again in the chunk's
-// text (read again when a later wave took its slot); false when the chunk
-// cannot be read again as it was.
-bool findReaderOffset(ReadAhead& a, std::int32_t equations, std::int64_t lastWave, std::uint64_t& offset) {
-    const std::int64_t lastNumber = static_cast<std::int64_t>(equations) * a.columns - 1;
-    std::int64_t c = 0;
-    while (a.chunks[c].first + a.chunks[c].count <= lastNumber) ++c;
-    if (lastNumber == a.chunks[c].first + a.chunks[c].count - 1) {
-        offset = a.chunks[c].after;
-        return true;
-    }
-    ChunkText text;
-    const char* buffer = nullptr;
-    if (c >= lastWave) {
-        text = a.slots[c - lastWave].text;
-        buffer = a.slots[c - lastWave].buffer;
-    } else {
-        text = loadChunk(a, c, a.slots[0].buffer);
-        buffer = a.slots[0].buffer;
-    }
-    if (!text.sound) return false;
-    const std::int64_t wanted = lastNumber - a.chunks[c].first + 1;
-    const Scanned scanned = scanNumbers(text, text.begin, wanted, nullptr);
-    if (scanned.count != wanted) return false;
-    offset = chunkOffset(a, c) + static_cast<std::uint64_t>(scanned.after - buffer);
-    return true;
 }
 
 }  // namespace
@@ -407,8 +432,8 @@ std::size_t readAheadBytes(const InputReader& in, const ReadAheadSettings& setti
            static_cast<std::size_t>(a.chunkCount) * sizeof(ChunkResult) + teamBytes(a.members);
 }
 
-std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n,
-                                const ReadAheadSettings& settings) {
+std::int64_t readNumbersAhead(InputReader& in, double* const* rows, std::int32_t n,
+                              const ReadAheadSettings& settings) {
     ReadAhead a;
     a.rows = rows;
     a.columns = n + 1;
@@ -418,13 +443,16 @@ std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32
         freeAll(a);
         return 0;
     }
-    std::int64_t lastWave = -1;
-    const std::int64_t valid = readWaves(a, lastWave);
-    const auto equations = static_cast<std::int32_t>((valid < a.total ? valid : a.total) / a.columns);
-    // The reader goes on just after the last number kept.
-    std::uint64_t offset = 0;
-    const bool placed =
-        equations > 0 && findReaderOffset(a, equations, lastWave, offset) && repositionReader(in, offset);
+    const std::int64_t valid = readWaves(a);
+    const std::int64_t placed = valid < a.total ? valid : a.total;
+    // The reader goes on just after the last number placed, from the byte
+    // there as the read-ahead saw it: what it reads next continues the
+    // bytes the read-ahead read, even where the file has changed since.
+    bool resumed = false;
+    if (placed > 0) {
+        const ChunkResult& last = a.chunks[a.lastFilled];
+        resumed = resumeReader(in, last.after, last.endsInput ? nullptr : &last.afterByte);
+    }
     freeAll(a);
-    return placed ? equations : 0;
+    return resumed ? placed : 0;
 }

@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// Reading the equations of a system that standard input holds as a regular
+// Reading the numbers of a system that standard input holds as a regular
 // file on several processors at once. The rest of the file (from the first
 // byte the reader has not used) is cut into chunks at whitespace, and each
 // chunk is read and scanned once: the team converts its numbers while it
 // counts the valid ones, the counts give each chunk the index of its first
 // number, and the team copies the values into their places. Only the
-// equations whose numbers are all valid are kept: the first invalid or
-// missing number, and so what the dialogue says about it, is left for
-// readNumber to find, exactly where it would have found it.
+// numbers up to the first invalid or missing one are kept: that one, and so
+// what the dialogue says about it, is left for readNumber to find, exactly
+// where it would have found it.
 
 // How the read-ahead runs, for callers that choose (the tests put many cuts
 // into small files); the program passes none. No setting changes what is
@@ -27,18 +27,30 @@ struct ReadAheadSettings {
     std::int32_t members = 0;  // 0: one for each available processor
 };
 
-// Reads ahead into rows (n rows of n+1 numbers) every equation, from the
-// first, whose numbers the file holds and are all valid, and returns how
-// many that is. The reader is then just after the last number of the last
-// of them, as readNumber would have left it. Returns 0, leaving the reader
-// as it was, when standard input is not a regular file, when the rest of it
-// is too short to be worth the threads or there is one processor to read
-// it, when memory is short or when the text cannot be cut soundly (a
-// number far longer than a chunk).
-std::int32_t readEquationsAhead(InputReader& in, double* const* rows, std::int32_t n,
-                                const ReadAheadSettings& settings = {});
+// Reads ahead into rows (n rows of n+1 numbers, number i of the system in
+// row i / (n+1)) the numbers from the first up to the first invalid or
+// missing one, at most n(n+1), and returns how many it placed. The reader
+// then goes on just after the last of them, as readNumber would have left
+// it. Returns 0, leaving the reader as it was, when standard input is not a
+// regular file, when the rest of it is too short to be worth the threads or
+// there is one processor to read it, when memory is short or when the text
+// cannot be cut soundly (a number far longer than a chunk).
+//
+// A file may change while it is read (shrink, grow, be rewritten). What is
+// placed, and what the reader goes on to read, is then still the file read
+// as the stream reader reads it, in pieces: each chunk's text as the file
+// held it when the chunk was read, each joining the one before it where
+// both found their cut (no byte skipped or taken twice), none past a read
+// that came back short or past the end the file had then. Where a chunk
+// fails one of these the read-ahead stops before it, and the reader goes
+// on from the first number not placed, after the byte that ended the last
+// one as the read-ahead saw it. The members read the chunks of a wave at
+// once, in no set order, so a file rewritten meanwhile may be met in
+// pieces of its old and its new content, each as it was when read.
+std::int64_t readNumbersAhead(InputReader& in, double* const* rows, std::int32_t n,
+                              const ReadAheadSettings& settings = {});
 
-// The most memory readEquationsAhead holds while it reads from where the
+// The most memory readNumbersAhead holds while it reads from where the
 // reader stands now, its team's threads included: its buffers grow with the
 // members and, a little, with the length of the file; 0 when it will not
 // read ahead at all.

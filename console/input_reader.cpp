@@ -101,11 +101,25 @@ void closeReader(InputReader& in) {
     in = InputReader{};
 }
 
-bool repositionReader(InputReader& in, std::uint64_t offset) {
-    if (!consoleSeekInput(*in.console, offset)) return false;
-    in.begin = in.end = 0;
-    in.ended = false;
+bool resumeReader(InputReader& in, std::uint64_t offset, const char* next) {
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    if (!consoleInputFile(*in.console, size, position)) return false;
+    const std::uint64_t held = in.end - in.begin;
+    // Only ever after the count: a byte-order mark is no longer skipped.
     in.atStart = false;
+    if (offset < position && offset + held >= position) {
+        in.begin = in.end - static_cast<std::size_t>(position - offset);
+        return true;
+    }
+    if (!consoleSeekInput(*in.console, next != nullptr ? offset + 1 : offset)) return false;
+    in.begin = 0;
+    in.end = 0;
+    in.ended = next == nullptr;
+    if (next != nullptr) {
+        in.buffer[0] = *next;
+        in.end = 1;
+    }
     return true;
 }
 

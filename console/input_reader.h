@@ -48,11 +48,15 @@ bool openReader(InputReader& in, Console& console, OutputWriter& output);
 void closeReader(InputReader& in);
 
 // Makes the reader go on from offset of its input, a regular file that the
-// console reads at any offset (consoleInputFile): the console's input is
-// moved there and whatever the buffer held is dropped, so the next read
-// takes the byte at offset, also after the input had ended. False, the
-// reader left as it was, when the console cannot move its input.
-bool repositionReader(InputReader& in, std::uint64_t offset);
+// console also reads at any offset (consoleInputFile), as a reader that has
+// taken every byte before offset and looked at the one there: next, that
+// byte as it was read, is the first the reader gives, and the console's
+// input goes on after it; with next null the input was seen to end at
+// offset, and the reader is at its end. An offset among the bytes the
+// buffer holds moves the reader to it there, reading nothing again: the
+// file may have changed since. False, the reader left as it was, when the
+// console cannot tell its position or move its input.
+bool resumeReader(InputReader& in, std::uint64_t offset, const char* next);
 
 // Delivers the pending output, then drops every byte the reader holds
 // unread and has the console drop what was typed ahead

@@ -113,12 +113,12 @@ TEST(FileReader, NumbersLongerThanAChunkGiveTheStreamsOutput) {
 
 // Reads text, the count n and then the equations, once a number at a time
 // as a stream and once ahead from a file at every size, and checks that the
-// read-ahead really reads: the equations it takes are the stream's, bit for
+// read-ahead really reads: the numbers it takes are the stream's, bit for
 // bit, and the reader stands where the stream reader would, so that what
 // follows is read the same (the numbers up to the first invalid or missing
 // one, or the value after the system). The stream reads `whole` whole
 // equations; chunks of soundChunk bytes or more cut the text soundly, so
-// they must read all of those ahead.
+// they must read ahead every number the stream reads.
 void expectReadAheadAsTheStream(const std::string& text, int n, int whole, std::size_t soundChunk,
                                 const std::string& what) {
     const std::int64_t total = static_cast<std::int64_t>(n) * (n + 1);
@@ -152,26 +152,29 @@ void expectReadAheadAsTheStream(const std::string& text, int n, int whole, std::
         ASSERT_EQ(readCount(in).value, n);
         AugmentedMatrix matrix;
         ASSERT_TRUE(allocate(matrix, n));
-        const std::int32_t ahead = readEquationsAhead(in, matrix.rows, n, readAheadSettings(s));
+        const std::int64_t ahead = readNumbersAhead(in, matrix.rows, n, readAheadSettings(s));
         const std::string shown = what + ", " + std::to_string(s.members) + " members, chunks of " + std::to_string(s.chunk);
         if (s.chunk >= soundChunk) {
-            EXPECT_EQ(ahead, streamed) << shown;
+            EXPECT_EQ(ahead, streamStop) << shown;
         }
-        EXPECT_LE(ahead, streamed) << shown;
-        for (int r = 0; r < ahead; ++r) {
-            EXPECT_EQ(std::memcmp(matrix.rows[r], expected.rows[r], sizeof(double) * (n + 1)), 0) << shown << ", row " << r;
+        EXPECT_LE(ahead, streamStop) << shown;
+        for (std::int64_t i = 0; i < ahead; ++i) {
+            const auto r = static_cast<std::int32_t>(i / (n + 1));
+            const auto k = static_cast<std::int32_t>(i % (n + 1));
+            EXPECT_EQ(std::memcmp(&element(matrix, r, k), &element(expected, r, k), sizeof(double)), 0)
+                << shown << ", number " << i << " read ahead";
         }
         // Then the stream reader goes on from where the read-ahead left
         // it, and must read what the stream read there.
         NumberStatus status = NumberStatus::Ok;
         double next = 0.0;
-        const std::int64_t stop = readOn(in, matrix, static_cast<std::int64_t>(ahead) * (n + 1), status, next);
+        const std::int64_t stop = readOn(in, matrix, ahead, status, next);
         EXPECT_EQ(stop, streamStop) << shown;
         EXPECT_EQ(status, streamStatus) << shown;
         if (stop == total && status == NumberStatus::Ok) {
             EXPECT_EQ(std::memcmp(&next, &streamNext, sizeof next), 0) << shown << ", after the system";
         }
-        for (std::int64_t i = static_cast<std::int64_t>(ahead) * (n + 1); i < stop && i < streamStop; ++i) {
+        for (std::int64_t i = ahead; i < stop && i < streamStop; ++i) {
             const auto r = static_cast<std::int32_t>(i / (n + 1));
             const auto k = static_cast<std::int32_t>(i % (n + 1));
             EXPECT_EQ(std::memcmp(&element(matrix, r, k), &element(expected, r, k), sizeof(double)), 0)
@@ -183,8 +186,8 @@ void expectReadAheadAsTheStream(const std::string& text, int n, int whole, std::
 }
 
 // A valid system comes back whole; with an invalid number in equation r,
-// the equations before it are read ahead and no more.
-TEST(FileReader, ReadsAheadTheValidEquationsAndStopsBeforeTheFirstInvalidOne) {
+// the numbers before it are read ahead and no more.
+TEST(FileReader, ReadsAheadTheValidNumbersAndStopsBeforeTheFirstInvalidOne) {
     std::mt19937_64 random(13);
     const int n = 30;
     std::vector<std::size_t> starts;

@@ -3,6 +3,7 @@
 // where the single reads leave it, whatever the text and however it arrives.
 
 #include "console/input_reader.h"
+#include "console/plain_number.h"
 #include "memory_console.h"
 
 #include <gtest/gtest.h>
@@ -149,28 +150,79 @@ TEST(InputReader, PlainNumbersAtEveryOffsetOfAWindow) {
     }
 }
 
-// Moved to an offset of a regular file, the reader goes on from there,
-// whatever its buffer held and also after the input had ended; where the
-// console cannot move its input, the reader stays as it was.
-TEST(InputReader, RepositionedReaderGoesOnFromTheOffset) {
+// Every byte value next to a plain number inside a window, read once a
+// window at a time (readNumbers) and once a number at a time (readNumber):
+// the same values bit for bit, the same status and the reader left at the
+// same byte. A byte that the window's tests take for whitespace or for a
+// digit where the single reads do not (or the other way round) shows here:
+// the byte glued before a number, after one, in place of the separator
+// between two, and alone between separators, at every separator of the
+// first window, in a text long enough for the windows to be taken.
+TEST(InputReader, EveryByteNextToAPlainNumberReadsAsSingleNumbersDo) {
+    const std::string numbers = "12 3.5 -7 8 +9 0.25 4 66 5.125 1 -2 3 .5 5. 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 "
+                                "22 23 24 25";
+    std::vector<std::size_t> separators{0};  // 0: before the first number
+    for (std::size_t i = 0; i < plainWindow; ++i) {
+        if (numbers[i] == ' ') separators.push_back(i);
+    }
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        for (const std::size_t at : separators) {
+            const std::string texts[] = {
+                numbers.substr(0, at) + byte + numbers.substr(at),                 // after the number before
+                numbers.substr(0, at + 1) + byte + numbers.substr(at + 1),         // before the number after
+                numbers.substr(0, at) + byte + numbers.substr(at + 1),             // between the two
+                numbers.substr(0, at) + " " + byte + " " + numbers.substr(at + 1),  // alone
+            };
+            for (const std::string& text : texts) {
+                MemoryReader single({text});
+                MemoryReader window({text});
+                ASSERT_TRUE(single.opened && window.opened);
+                std::vector<double> one;
+                NumberStatus oneStatus = NumberStatus::Ok;
+                for (double value = 0.0; (oneStatus = readNumber(single.in, value)) == NumberStatus::Ok;) one.push_back(value);
+                std::vector<double> rows(100, 0.0);
+                NumberStatus rowStatus = NumberStatus::Ok;
+                const std::int32_t read = readNumbers(window.in, rows.data(), 100, rowStatus);
+                const std::string what = "byte " + std::to_string(b) + " in \"" + text.substr(0, 24) + "...\"";
+                ASSERT_EQ(static_cast<std::size_t>(read), one.size()) << what;
+                EXPECT_EQ(rowStatus, oneStatus) << what;
+                EXPECT_TRUE(one.empty() || std::memcmp(rows.data(), one.data(), one.size() * sizeof(double)) == 0) << what;
+                EXPECT_EQ(window.in.begin, single.in.begin) << what;
+            }
+        }
+    }
+}
+
+// Resumed at an offset of a regular file, the reader goes on as one that
+// has read up to there: from the bytes its buffer holds when the offset is
+// among them, even where the file has changed since; from the byte given,
+// and the file after it, when not; at the end of its input when told so,
+// whatever follows. Where the console cannot move its input, the reader
+// stays as it was.
+TEST(InputReader, ResumedReaderGoesOnAsOneThatReadUpToTheOffset) {
     const std::string file = "1 2 3 4 5 6 7 8 9";
     MemoryReader reader(file, 4);
     ASSERT_TRUE(reader.opened);
     double value = 0.0;
     ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
     EXPECT_EQ(value, 1.0);  // " 2 " still in the buffer
-    ASSERT_TRUE(repositionReader(reader.in, file.find('6')));
+    reader.memory.file[2] = '8';
+    ASSERT_TRUE(resumeReader(reader.in, 1, &file[1]));
+    ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
+    EXPECT_EQ(value, 2.0);
+    const char minus = '-';
+    ASSERT_TRUE(resumeReader(reader.in, file.find('6') - 1, &minus));
     std::vector<double> rest;
     while (readNumber(reader.in, value) == NumberStatus::Ok) rest.push_back(value);
-    EXPECT_EQ(rest, (std::vector<double>{6, 7, 8, 9}));
-    ASSERT_TRUE(repositionReader(reader.in, file.find('3')));
-    ASSERT_EQ(readNumber(reader.in, value), NumberStatus::Ok);
-    EXPECT_EQ(value, 3.0);
+    EXPECT_EQ(rest, (std::vector<double>{-6, 7, 8, 9}));
+    ASSERT_TRUE(resumeReader(reader.in, file.find('3'), nullptr));
+    EXPECT_EQ(readNumber(reader.in, value), NumberStatus::Ended);
 
     MemoryReader stream({"1 2 3"});
     ASSERT_TRUE(stream.opened);
     ASSERT_EQ(readNumber(stream.in, value), NumberStatus::Ok);
-    EXPECT_FALSE(repositionReader(stream.in, 0));
+    EXPECT_FALSE(resumeReader(stream.in, 0, nullptr));
     ASSERT_EQ(readNumber(stream.in, value), NumberStatus::Ok);
     EXPECT_EQ(value, 2.0);
 }

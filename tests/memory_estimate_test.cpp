@@ -130,11 +130,11 @@ TEST_P(ReadAheadMemory, HoldsNoMoreThanItsEstimate) {
     const std::size_t estimate = readAheadBytes(reader.in, c.settings);
     AugmentedMatrix matrix;
     ASSERT_TRUE(allocate(matrix, c.n));
-    std::int32_t read = 0;
+    std::int64_t read = 0;
     std::size_t peak = 0;
     {
         const CountedAllocations counted;
-        read = readEquationsAhead(reader.in, matrix.rows, c.n, c.settings);
+        read = readNumbersAhead(reader.in, matrix.rows, c.n, c.settings);
         peak = counted.peak();
         EXPECT_FALSE(counted.overflowed());
     }
@@ -146,7 +146,7 @@ TEST_P(ReadAheadMemory, HoldsNoMoreThanItsEstimate) {
         EXPECT_LE(peak, estimate - teamBytes(members));
     }
     // No estimate where nothing is read ahead, and nothing obtained.
-    EXPECT_EQ(read == 0, estimate == 0) << read << " equations read ahead";
+    EXPECT_EQ(read == 0, estimate == 0) << read << " numbers read ahead";
     if (estimate == 0) {
         EXPECT_EQ(peak, 0u);
     }
