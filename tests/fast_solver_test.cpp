@@ -382,20 +382,37 @@ void compareOnRandomSystems(std::uint64_t seed, int rounds, std::int32_t smalles
     }
 }
 
+// Under the emulator every thread a team starts costs memory that the
+// emulator does not give back when the thread ends (some 300 KiB each), and
+// each solve starts its teams anew: 4000 systems on teams of 8 grew it to
+// 16 GiB. There the teams get an eighth of the systems, enough to show the
+// same bits on several threads; one thread keeps the whole corpus.
+int randomRounds(std::int32_t members) {
+#ifdef NALVEX_EMULATED
+    if (members != 1) return 500;
+#else
+    static_cast<void>(members);
+#endif
+    return 4000;
+}
+
 TEST_P(FastSolver, MatchesTheLiteralFormOnRandomSystems) {
     Coverage coverage;
-    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20240611, 4000, 1, 40, settings(), coverage));
-    // The corpus reaches every path often enough to mean something.
-    EXPECT_GT(coverage.rotated, 300);
-    EXPECT_GT(coverage.noSolution, 300);
-    EXPECT_GT(coverage.zeroLastPivot, 100);
-    EXPECT_GT(coverage.solved, 1000);
-    EXPECT_GT(coverage.nanLeftAfterForward, 50);
-    EXPECT_GT(coverage.zeroSignsDecide, 50);
-    EXPECT_GT(coverage.negativeZeroAnswers, 100);
-    EXPECT_GT(coverage.infiniteAnswers, 10);
-    EXPECT_GT(coverage.nanAnswers, 10);
-    EXPECT_GT(coverage.wholeInsideASweep, 200);
+    const int rounds = randomRounds(GetParam().members);
+    ASSERT_NO_FATAL_FAILURE(compareOnRandomSystems(20240611, rounds, 1, 40, settings(), coverage));
+    // The corpus reaches every path often enough to mean something (the
+    // counts are those of 4000 systems, scaled to the systems drawn).
+    const auto atLeast = [rounds](int of4000) { return of4000 * rounds / 4000; };
+    EXPECT_GT(coverage.rotated, atLeast(300));
+    EXPECT_GT(coverage.noSolution, atLeast(300));
+    EXPECT_GT(coverage.zeroLastPivot, atLeast(100));
+    EXPECT_GT(coverage.solved, atLeast(1000));
+    EXPECT_GT(coverage.nanLeftAfterForward, atLeast(50));
+    EXPECT_GT(coverage.zeroSignsDecide, atLeast(50));
+    EXPECT_GT(coverage.negativeZeroAnswers, atLeast(100));
+    EXPECT_GT(coverage.infiniteAnswers, atLeast(10));
+    EXPECT_GT(coverage.nanAnswers, atLeast(10));
+    EXPECT_GT(coverage.wholeInsideASweep, atLeast(200));
     std::printf("systems %d, rotated %d, no solution %d, zero last pivot %d, solved %d; NaN left of the diagonal %d, "
                 "answers decided by the signs of zeros %d; answers -0 %d, infinite %d, NaN %d; "
                 "whole rows inside a sweep %d\n",
