@@ -28,11 +28,10 @@ void clearScreen(Dialogue& d) {
     consoleClear(d.console);
 }
 
-// Every path ends here: all output delivered, one key, status 0.
-std::int32_t finish(Dialogue& d) {
+// Every path ends here: all output delivered, one key.
+void finish(Dialogue& d) {
     flushOutput(d.out);
     consoleWaitForKey(d.console);
-    return 0;
 }
 
 // Shows the outcome of a successful solve: the value of every unknown.
@@ -107,25 +106,29 @@ bool fitsInMemory(Dialogue& d, std::int32_t n) {
 
 // The session from the count prompt to the last screen: the count, the
 // equations, the solve and the outcome, each refusal ending it early.
-std::int32_t runSession(Dialogue& d) {
+void runSession(Dialogue& d) {
     say(d, Message::CountPrompt);
     const CountRead count = readCount(d.in);
     if (count.status == CountStatus::Negative) {
         say(d, Message::NegativeCount);
-        return finish(d);
+        finish(d);
+        return;
     }
     if (count.status == CountStatus::TooLarge) {
         say(d, Message::CountTooLarge);
-        return finish(d);
+        finish(d);
+        return;
     }
     if (count.value == 0) {
         say(d, Message::ZeroCount);
-        return finish(d);
+        finish(d);
+        return;
     }
     AugmentedMatrix matrix;
     if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
         say(d, Message::CountTooLarge);
-        return finish(d);
+        finish(d);
+        return;
     }
     if (readEquations(d, matrix)) {
         const SolveStatus outcome = solve(matrix, d.settings.solve);
@@ -139,9 +142,8 @@ std::int32_t runSession(Dialogue& d) {
             showResults(d, matrix);
         }
     }
-    const std::int32_t status = finish(d);
+    finish(d);
     release(matrix);
-    return status;
 }
 
 }  // namespace
@@ -152,21 +154,21 @@ std::int32_t runDialogue(Console& console, const RunSettings& settings) {
     InputReader in;
     Dialogue d{console, out, in, settings};
     say(d, Message::Banner);
-    std::int32_t status = 0;
     if (openReader(in, console, out)) {
-        status = runSession(d);
+        runSession(d);
     } else {
         // Without its buffer the reader cannot take a single number, so no
         // count is asked for. The dialogue has no text for a failed read;
         // of its texts only the memory refusal says what went wrong (not
         // enough memory), and the run still ends as every path does, with
-        // the key wait and status 0.
+        // the key wait.
         say(d, Message::CountTooLarge);
-        status = finish(d);
+        finish(d);
     }
     closeReader(in);
     closeOutput(out);
-    return status;
+    // Only once everything is written can it be told whether all of it was.
+    return consoleOutputFailed(console) ? 1 : 0;
 }
 
 std::int32_t runDialogue() {

@@ -24,13 +24,17 @@ struct Console {
     // one is there; returns 0 at the end of the input or on an error.
     std::size_t (*readInput)(void* state, char* buffer, std::size_t capacity) = nullptr;
     // Writes whole texts (never a split character) to standard output. Output
-    // that cannot be delivered (closed stream, dead pipe) is dropped silently.
+    // that cannot be delivered (closed stream, dead pipe, full disk) is
+    // dropped, and outputFailed tells of it from then on.
     void (*writeOutput)(void* state, const char* bytes, std::size_t size) = nullptr;
     // Clears the screen; everything written before is already delivered.
     void (*clearScreen)(void* state) = nullptr;
     // Waits for one key press on the keyboard, not on standard input; returns
     // at once when there is no keyboard to read.
     void (*waitForKey)(void* state) = nullptr;
+    // True once some output (a text, or the clear) could not be delivered;
+    // it stays true for the rest of the run.
+    bool (*outputFailed)(void* state) = nullptr;
     // Sets bytes to the memory the process can still have now; false, or no
     // operation at all, when that cannot be told.
     bool (*availableMemory)(void* state, std::uint64_t& bytes) = nullptr;
@@ -59,6 +63,10 @@ inline void consoleWrite(Console& console, const char* bytes, std::size_t size) 
     console.writeOutput(console.state, bytes, size);
 }
 inline void consoleClear(Console& console) { console.clearScreen(console.state); }
+// False also when the console has no such operation: its output cannot fail.
+inline bool consoleOutputFailed(Console& console) {
+    return console.outputFailed != nullptr && console.outputFailed(console.state);
+}
 inline void consoleWaitForKey(Console& console) { console.waitForKey(console.state); }
 // False also when the console has no such operation.
 inline bool consoleAvailableMemory(Console& console, std::uint64_t& bytes) {

@@ -14,7 +14,7 @@ void writeOutput(void* state, const char* bytes, std::size_t size) {
     if (size == 0) return;
     core.endsWithLineFeed = bytes[size - 1] == '\n';
     // A closed output or a reader that went away: the run goes on without
-    // output, as a console program's would.
+    // output to its end, and its exit status tells that the output failed.
     if (!core.outputGone && !core.platform.writeOutput(core.platform.state, bytes, size)) core.outputGone = true;
 }
 
@@ -39,6 +39,8 @@ void waitForKey(void* state) {
     // exactly.
     if (core.platform.outputInteractive && !core.endsWithLineFeed) writeOutput(state, "\n", 1);
 }
+
+bool outputFailed(void* state) { return self(state).outputGone; }
 
 bool availableMemory(void* state, std::uint64_t& bytes) { return self(state).platform.availableMemory(bytes); }
 
@@ -77,6 +79,7 @@ Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform) {
         .writeOutput = writeOutput,
         .clearScreen = clearScreen,
         .waitForKey = waitForKey,
+        .outputFailed = outputFailed,
         // An operation the platform does not have is none of the console's.
         .availableMemory = platform.availableMemory != nullptr ? availableMemory : nullptr,
         .inputFile = platform.inputFile != nullptr ? inputFile : nullptr,

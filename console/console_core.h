@@ -31,9 +31,9 @@ struct ConsolePlatform {
 
     // Reads standard input as Console::readInput promises.
     std::size_t (*readInput)(void* state, char* buffer, std::size_t capacity) = nullptr;
-    // Writes all the bytes to standard output; false once they cannot be
-    // delivered (closed stream, dead pipe, full file), after which the core
-    // writes nothing more.
+    // Writes all the bytes to standard output, a part that went out going on
+    // with the rest; false once they cannot be delivered (closed stream,
+    // dead pipe, full file), after which the core writes nothing more.
     bool (*writeOutput)(void* state, const char* bytes, std::size_t size) = nullptr;
     // Clears the screen when screenClears; false when that took output that
     // could not be delivered.
@@ -55,7 +55,7 @@ struct ConsolePlatform {
 
 struct ConsoleCore {
     ConsolePlatform platform;
-    bool outputGone = false;
+    bool outputGone = false;  // a write or clear failed: the output failed for good
     bool endsWithLineFeed = false;  // the last byte written was a line feed
 };
 
@@ -65,5 +65,6 @@ struct ConsoleCore {
 // makes of it: clearScreen clears the screen, or writes a form feed where
 // the screen cannot be cleared (so the point of the clear stays visible in
 // a file); waitForKey waits and then, at an interactive output whose last
-// byte written was not a line feed, writes one.
+// byte written was not a line feed, writes one; outputFailed is true from
+// the first write or clear the platform could not carry out.
 Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform);

@@ -20,6 +20,7 @@ struct FakePlatform {
     int clears = 0;
     int writesThatSucceed = 1000;
     int drops = 0;
+    bool clearFails = false;
 };
 
 int keyWaits = 0;
@@ -34,8 +35,9 @@ bool writeOutput(void* state, const char* bytes, std::size_t size) {
 }
 
 bool clearScreen(void* state) {
-    self(state).output += "[clear]";
     ++self(state).clears;
+    if (self(state).clearFails) return false;
+    self(state).output += "[clear]";
     return true;
 }
 
@@ -47,8 +49,9 @@ struct Platform {
 };
 
 // The dialogue's last screen on the platform: a text, the clear, the
-// outcome, the key. Returns the encoding the console asks for.
-TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatform& fake) {
+// outcome, the key. Returns the encoding the console asks for; failed is
+// set to whether the console then tells of output that failed.
+TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatform& fake, bool* failed = nullptr) {
     ConsoleCore core;
     const ConsolePlatform platform{
         .state = &fake,
@@ -66,6 +69,7 @@ TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatf
     consoleWrite(console, outcome, std::strlen(outcome));
     consoleWaitForKey(console);
     EXPECT_EQ(keyWaits, 1);
+    if (failed != nullptr) *failed = consoleOutputFailed(console);
     return console.encoding;
 }
 
@@ -121,6 +125,39 @@ TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
         EXPECT_EQ(console.inputInteractive, interactive);
         consoleDropTypedAhead(console);
         EXPECT_EQ(fake.drops, interactive ? 1 : 0) << (interactive ? "interactive" : "redirected");
+    }
+}
+
+// Whichever write fails, or the clear, the console tells of it from then
+// on; the line feed after the key counts as output like any other. Output
+// that all went out is no failure.
+TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
+    const Platform terminal{true, true};
+    const Platform dumbTerminal{true, false};
+    const Platform file{false, false};
+    const struct {
+        const char* name;
+        Platform kind;
+        int writesThatSucceed;
+        bool clearFails;
+        bool failed;
+    } cases[] = {
+        {"all written to a file", file, 1000, false, false},
+        {"all written to a terminal", terminal, 1000, false, false},
+        {"the first text", file, 0, false, true},
+        {"the form feed of the clear", file, 1, false, true},
+        {"the terminal's clear", terminal, 1000, true, true},
+        {"the outcome", terminal, 1, false, true},
+        {"the line feed after the key", dumbTerminal, 3, false, true},
+        {"the line feed after the key at a terminal", terminal, 2, false, true},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fake;
+        fake.writesThatSucceed = c.writesThatSucceed;
+        fake.clearFails = c.clearFails;
+        bool failed = false;
+        showLastScreen(c.kind, "无解", fake, &failed);
+        EXPECT_EQ(failed, c.failed) << c.name;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -293,6 +295,108 @@ TEST(DialogueIo, LongFixedPointValuesArePrintedWhole) {
 TEST(DialogueIo, RedirectedOutputIsGbk) {
     SKIP_WITHOUT_CONVERTER();
     EXPECT_EQ(runDialogueOn({"1\n0 5\n"}, TextEncoding::Gbk), toGbk(entered(1)) + "[clear]" + toGbk(zeroLastPivot) + "[key]");
+}
+
+// --- Output that cannot be written ---------------------------------------
+
+// Where the output fails in a run: which text byte is the first that cannot
+// be delivered.
+enum class FailsAt {
+    FirstWrite,     // nothing can be written at all (a closed output)
+    InTheBanner,    // the banner is cut
+    TheLastScreen,  // everything up to the clear arrives, nothing after it
+    TheLastByte,    // all but the last byte arrives
+    Never,          // room for exactly the whole output
+};
+
+// The bytes of text in a memory console's record (up to end), its
+// "[clear]" and "[key]" marks left out.
+std::size_t textBytes(const std::string& record, std::size_t end = std::string::npos) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::min(end, record.size());) {
+        const std::size_t mark = record.compare(i, 7, "[clear]") == 0 ? 7 : record.compare(i, 5, "[key]") == 0 ? 5 : 0;
+        count += mark == 0 ? 1 : 0;
+        i += mark == 0 ? 1 : mark;
+    }
+    return count;
+}
+// The record with its text cut after room bytes and the marks kept, as a
+// console that drops what does not fit records it.
+std::string cutText(const std::string& record, std::size_t room) {
+    std::string kept;
+    for (std::size_t i = 0; i < record.size();) {
+        const std::size_t mark = record.compare(i, 7, "[clear]") == 0 ? 7 : record.compare(i, 5, "[key]") == 0 ? 5 : 0;
+        if (mark != 0) {
+            kept += record.substr(i, mark);
+            i += mark;
+        } else {
+            if (room > 0) {
+                kept += record[i];
+                --room;
+            }
+            ++i;
+        }
+    }
+    return kept;
+}
+
+struct FailedOutputCase {
+    const char* name;
+    std::string input;
+    FailsAt point;
+};
+
+// A run whose output fails goes on to its end all the same (the same reads,
+// the clear, the one key wait), delivers every byte before the point of
+// failure and none after it, and ends with status 1; one whose output all
+// fits ends with 0.
+TEST(FailedOutput, EndsTheRunAsUsualWithStatusOneWhereverItFails) {
+    const FailedOutputCase cases[] = {
+        {"solved, nothing written", "2\n1 1 3\n1 -1 1\n", FailsAt::FirstWrite},
+        {"solved, banner cut", "2\n1 1 3\n1 -1 1\n", FailsAt::InTheBanner},
+        {"solved, results lost", "2\n1 1 3\n1 -1 1\n", FailsAt::TheLastScreen},
+        {"solved, last byte lost", "2\n1 1 3\n1 -1 1\n", FailsAt::TheLastByte},
+        {"solved, all fits", "2\n1 1 3\n1 -1 1\n", FailsAt::Never},
+        {"no solution, verdict lost", "2\n0 1 1\n0 2 3\n", FailsAt::TheLastScreen},
+        {"no solution, last byte lost", "2\n0 1 1\n0 2 3\n", FailsAt::TheLastByte},
+        {"zero count, nothing written", "0\n", FailsAt::FirstWrite},
+        {"zero count, last byte lost", "0\n", FailsAt::TheLastByte},
+        {"zero count, all fits", "0\n", FailsAt::Never},
+        {"invalid number, last byte lost", "2\n1 x 3\n", FailsAt::TheLastByte},
+        {"input ends early, banner cut", "2\n1 1 3\n1", FailsAt::InTheBanner},
+        {"count too large, last byte lost", "2147483647\n", FailsAt::TheLastByte},
+    };
+    for (const auto& c : cases) {
+        MemoryConsole whole;
+        whole.chunks = {c.input};
+        openMemoryConsole(whole, TextEncoding::Utf8);
+        ASSERT_EQ(runDialogue(whole.console), 0) << c.name;
+        const std::size_t total = textBytes(whole.output);
+        const std::size_t clearAt = whole.output.find("[clear]");
+        std::size_t room = 0;
+        switch (c.point) {
+        case FailsAt::FirstWrite: room = 0; break;
+        case FailsAt::InTheBanner: room = 5; break;
+        case FailsAt::TheLastScreen:
+            ASSERT_NE(clearAt, std::string::npos) << c.name;
+            room = textBytes(whole.output, clearAt);
+            break;
+        case FailsAt::TheLastByte: room = total - 1; break;
+        case FailsAt::Never: room = total; break;
+        }
+
+        MemoryConsole memory;
+        memory.chunks = {c.input};
+        memory.outputRoom = room;
+        openMemoryConsole(memory, TextEncoding::Utf8);
+        const std::int32_t status = runDialogue(memory.console);
+        EXPECT_EQ(status, c.point == FailsAt::Never ? 0 : 1) << c.name;
+        EXPECT_EQ(memory.output, cutText(whole.output, room)) << c.name;
+        EXPECT_EQ(memory.outputAtRead.size(), whole.outputAtRead.size()) << c.name << ": the reads differ";
+        EXPECT_EQ(memory.clears, whole.clears) << c.name;
+        EXPECT_EQ(memory.keyWaits, 1) << c.name;
+        EXPECT_EQ(memory.actionsAfterKey, 0) << c.name;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // wrong around it: memory that cannot be had, input that ends early or is
 // absurdly long, and output that nobody reads. There is no terminal (the
 // child starts a new session), so the closing key wait returns at once; each
-// run must still say what it has to say, byte for byte, and exit with 0.
+// run must still say what it has to say, byte for byte, and exit with 0, or
+// with 1 where its output could not all be written.
 
 #include "tests/dialogue_texts.h"
 #include "tests/gbk.h"
@@ -74,6 +75,7 @@ enum class Output {
     Closed,    // standard output is not open at all
     Full,      // /dev/full: every write fails
     Abandoned, // a pipe whose reader takes readLimit bytes and goes away
+    NoReader,  // a pipe whose reader has gone before the program starts
     File,      // a file, read back into the result after the run
 };
 
@@ -157,9 +159,13 @@ Result run(const Options& options) {
 #endif
     int pipeFds[2] = {-1, -1};
     const bool piped = options.output == Output::Captured || options.output == Output::Abandoned;
-    if (piped) {
+    if (piped || options.output == Output::NoReader) {
         EXPECT_EQ(pipe(pipeFds), 0);
         if (options.outputFlags != 0) fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | options.outputFlags);
+    }
+    if (options.output == Output::NoReader) {
+        close(pipeFds[0]);  // the program's first write already meets a pipe nobody reads
+        pipeFds[0] = -1;
     }
     std::string asanOptions;
     if (options.addressSpace != 0 && sanitized()) {
@@ -196,6 +202,9 @@ Result run(const Options& options) {
         } else if (options.output == Output::File) {
             if (dup2(outputFile, STDOUT_FILENO) < 0) _exit(126);
             close(outputFile);
+        } else if (options.output == Output::NoReader) {
+            if (dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(126);
+            close(pipeFds[1]);
         } else if (options.output == Output::Full) {
             const int fd = open("/dev/full", O_WRONLY);
             if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
@@ -235,6 +244,7 @@ Result run(const Options& options) {
         unlink(outputPath);
     };
     if (options.inputFd >= 0) close(options.inputFd);
+    if (options.output == Output::NoReader) close(pipeFds[1]);
     const auto deadline = Clock::now() + patience;
     if (piped) {
         close(pipeFds[1]);
@@ -277,7 +287,17 @@ Result runOnFile(const InputFile& input, Options options = {}) {
     return run(options);
 }
 
-bool exitedWithZero(const Result& result) { return result.finished && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0; }
+bool exitedWith(const Result& result, int status) {
+    return result.finished && WIFEXITED(result.status) && WEXITSTATUS(result.status) == status;
+}
+bool exitedWithZero(const Result& result) { return exitedWith(result, 0); }
+
+// How a run ended, for the message of a check that fails.
+std::string howItEnded(const Result& result) {
+    if (!result.finished) return "still running, killed";
+    if (WIFSIGNALED(result.status)) return std::string("killed by ") + strsignal(WTERMSIG(result.status));
+    return "exit status " + std::to_string(WEXITSTATUS(result.status));
+}
 
 // --- The matrix cannot be obtained --------------------------------------
 
@@ -799,30 +819,43 @@ std::string bigResults() {
     return results(bigCount, std::vector<std::string>(bigCount, value));
 }
 
-TEST(DeadOutput, EveryKindOfUnwritableOutputEndsTheRunNormally) {
-    const InputFile input(bigSystem());
+// Output that cannot be written ends no run early and kills none (a dead
+// pipe's SIGPIPE is ignored): the run goes on to its end and exits with 1,
+// so that a script can tell that the results never arrived.
+TEST(DeadOutput, EveryKindOfUnwritableOutputEndsTheRunWithStatusOne) {
+    const InputFile small(twoByTwo);
+    const InputFile big(bigSystem());
     const std::string expected = bigResults();
     ASSERT_GT(expected.size(), std::size_t{2} << 16);  // twice what a pipe holds
     const struct {
         const char* name;
+        const InputFile& input;
         Output output;
-    } cases[] = {{"closed", Output::Closed}, {"full", Output::Full}, {"reader gone after 100 bytes", Output::Abandoned}};
+    } cases[] = {
+        {"closed", small, Output::Closed},
+        {"closed, a long output", big, Output::Closed},
+        {"full", small, Output::Full},
+        {"full, a long output", big, Output::Full},
+        {"reader gone before the first write", small, Output::NoReader},
+        {"reader gone after 100 bytes", big, Output::Abandoned},
+    };
     for (const auto& c : cases) {
         Options options;
         options.output = c.output;
         options.readLimit = 100;
-        const Result result = runOnFile(input, options);
-        EXPECT_TRUE(result.finished) << c.name << ": still running";
-        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        const Result result = runOnFile(c.input, options);
+        EXPECT_TRUE(exitedWith(result, 1)) << c.name << ": " << howItEnded(result);
         if (c.output == Output::Abandoned) {
             EXPECT_EQ(result.output, expected.substr(0, 100)) << c.name;
         }
     }
 }
 
-// A file that reaches its size limit (ulimit -f) takes what fits; the rest
-// of the output is dropped and the run goes on to its end instead of being
-// killed by SIGXFSZ.
+// A file that reaches its size limit (ulimit -f) takes what fits (a write
+// cut short there goes on, and fails, with the rest); the rest of the
+// output is dropped and the run goes on to its end, instead of being
+// killed by SIGXFSZ, and exits with 1. A limit the output just fits in is
+// no failure.
 TEST(DeadOutput, OutputPastTheFileSizeLimitIsDropped) {
     const InputFile small(twoByTwo);
     const InputFile big(bigSystem());
@@ -833,18 +866,21 @@ TEST(DeadOutput, OutputPastTheFileSizeLimitIsDropped) {
         const InputFile& input;
         const std::string& expected;
         rlim_t limit;
+        int status;
     } cases[] = {
-        {"no byte fits", small, smallResults, 0},
-        {"the banner is cut", small, smallResults, 40},
-        {"the result table is cut", big, bigTable, 100000},
+        {"no byte fits", small, smallResults, 0, 1},
+        {"the banner is cut", small, smallResults, 40, 1},
+        {"the last byte is cut", small, smallResults, smallResults.size() - 1, 1},
+        {"the output just fits", small, smallResults, smallResults.size(), 0},
+        {"the result table is cut", big, bigTable, 100000, 1},
     };
     for (const auto& c : cases) {
-        ASSERT_GT(c.expected.size(), c.limit);
+        ASSERT_GE(c.expected.size(), c.limit);
         Options options;
         options.output = Output::File;
         options.fileSize = c.limit;
         const Result result = runOnFile(c.input, options);
-        EXPECT_TRUE(exitedWithZero(result)) << c.name << ": " << result.status;
+        EXPECT_TRUE(exitedWith(result, c.status)) << c.name << ": " << howItEnded(result);
         EXPECT_TRUE(result.output == c.expected.substr(0, c.limit)) << c.name << ": " << result.output.size() << " bytes";
     }
 }

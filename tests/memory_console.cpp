@@ -48,7 +48,10 @@ std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
 void writeOutput(void* state, const char* bytes, std::size_t size) {
     MemoryConsole& memory = self(state);
     noteAction(memory);
-    memory.output.append(bytes, size);
+    const std::size_t taken = std::min(size, memory.outputRoom - memory.bytesWritten);
+    memory.output.append(bytes, taken);
+    memory.bytesWritten += taken;
+    if (taken < size) memory.outputFailed = true;
     ++memory.writes;
 }
 
@@ -65,6 +68,8 @@ void waitForKey(void* state) {
     memory.output += "[key]";
     ++memory.keyWaits;
 }
+
+bool outputFailed(void* state) { return self(state).outputFailed; }
 
 bool availableMemory(void* state, std::uint64_t& bytes) {
     bytes = self(state).memory;
@@ -119,6 +124,7 @@ void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
         .writeOutput = writeOutput,
         .clearScreen = clearScreen,
         .waitForKey = waitForKey,
+        .outputFailed = outputFailed,
         .availableMemory = availableMemory,
         .inputFile = inputFile,
         .readInputAt = readInputAt,

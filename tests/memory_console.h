@@ -5,6 +5,7 @@
 #include "console/input_reader.h"
 #include "console/output_writer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ struct MemoryConsole {
     // recordsOutputAtRead, which a run of many small reads can turn off).
     std::vector<std::string> outputAtRead;
     bool recordsOutputAtRead = true;
+    // The output fails as a full disk fails it once outputRoom bytes of text
+    // have been taken: the write that would pass that takes what fits and
+    // fails, and so does every later one; outputFailed is true from then on.
+    // The clear and the key wait are still recorded.
+    std::size_t outputRoom = SIZE_MAX;
+    std::size_t bytesWritten = 0;
+    bool outputFailed = false;
     int keyWaits = 0;
     int clears = 0;
     int writes = 0;

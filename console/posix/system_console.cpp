@@ -41,6 +41,9 @@ std::size_t readInput(void*, char* buffer, std::size_t capacity) {
 }
 
 bool writeOutput(void*, const char* bytes, std::size_t size) {
+    // A write may take only part of the bytes (a pipe, a signal, a file
+    // reaching its size limit); the rest goes in the next one, so only a
+    // write that takes none fails.
     while (size > 0) {
         const ssize_t written = write(STDOUT_FILENO, bytes, size);
         if (written < 0) {
@@ -51,6 +54,9 @@ bool writeOutput(void*, const char* bytes, std::size_t size) {
             }
             continue;
         }
+        // Nothing taken and no error: a device that takes no more; trying
+        // again would never end.
+        if (written == 0) return false;
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -124,7 +130,9 @@ ConsoleCore core;
 
 Console systemConsole() {
     // A dead pipe, or a file at the size limit, must end output, not the
-    // process: the write then fails (EPIPE, EFBIG) and the output is dropped.
+    // process: the write then fails (EPIPE, EFBIG), the rest of the output
+    // is dropped and the run ends with the status of a failed output, where
+    // the signal would have killed it with no word of why.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     const bool terminal = isatty(STDOUT_FILENO) == 1;

@@ -83,12 +83,14 @@ std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
 }
 
 // The bytes go out through the C runtime in text mode, so every line feed
-// becomes CRLF as in any native console program's redirected output.
+// becomes CRLF as in any native console program's redirected output. A
+// write that takes part of the bytes is followed by one for the rest; one
+// that takes none has failed.
 bool writeRedirected(const char* bytes, std::size_t size) {
     while (size > 0) {
         const unsigned int chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned int>(size);
         const int written = _write(1, bytes, chunk);
-        if (written <= 0) return false;  // a closed output or a reader gone
+        if (written <= 0) return false;  // a closed output, a reader gone, a full disk
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }

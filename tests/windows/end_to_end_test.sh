@@ -122,15 +122,16 @@ checkInput() {
   judge "$name" "$status"
 }
 
-# judge NAME STATUS: the verdict on one run from its status, its output
-# against the expected text and its standard error.
+# judge NAME STATUS [EXPECTED]: the verdict on one run from its status (it
+# must be EXPECTED, 0 unless given), its output against the expected text
+# and its standard error.
 judge() {
-  local name=$1 status=$2
+  local name=$1 status=$2 wanted=${3:-0}
   local problems=()
   if [ "$status" -eq 124 ]; then
     problems+=("did not end by itself (the key wait blocked?)")
-  elif [ "$status" -ne 0 ]; then
-    problems+=("exit status $status")
+  elif [ "$status" -ne "$wanted" ]; then
+    problems+=("exit status $status, not $wanted")
   fi
   cmp -s "$work/expected" "$work/output" || problems+=("output differs")
   [ -s "$work/errors" ] && problems+=("wrote to standard error")
@@ -245,8 +246,8 @@ for ((r = 0; r < n; r++)); do
 done
 check manyUnknowns "$input"
 
-# --- Failure paths: each ends with the right text or with the output
-# dropped, then the key wait (which returns at once here) and status 0.
+# --- Failure paths: each ends with the right text, then the key wait
+# (which returns at once here) and status 0.
 
 start
 text $'\n未知数个数太大，内存不足\n'
@@ -267,8 +268,10 @@ check closedInput '' closed
 
 # checkTarget NAME INPUT TARGET: runs the program on INPUT with standard
 # output sent to a TARGET that fails or holds up its writes, and compares
-# what arrives with the expected text:
+# what arrives with the expected text. Where writes fail the run still goes
+# on to its end and exits with 1; where all arrives, with 0:
 #   closed, readOnly, directory, full: writes fail, nothing arrives;
+#   noReader: a pipe whose reader has gone before the program starts;
 #   brokenPipe: the reader takes 100 bytes and goes away; they must be the
 #   first 100 of the text;
 #   nonBlocking: a non-blocking pipe first read a second later; all arrives;
@@ -299,6 +302,12 @@ checkTarget() {
     "${run[@]}" <"$work/input" >/dev/full 2>"$work/errors"
     status=$?
     ;;
+  noReader)
+    perl -e 'pipe(my $r, my $w) or die "pipe: $!"; close $r;
+      open(STDOUT, ">&", $w) or die "dup: $!"; close $w; exec @ARGV or die "exec: $!"' \
+      "${run[@]}" <"$work/input" 2>"$work/errors"
+    status=$?
+    ;;
   brokenPipe)
     "${run[@]}" <"$work/input" 2>"$work/errors" | head -c 100 >"$work/output"
     status=${PIPESTATUS[0]}
@@ -317,13 +326,13 @@ checkTarget() {
     ;;
   esac
   case $target in
-  closed | readOnly | directory | full) : >"$work/expected" ;;
+  closed | readOnly | directory | full | noReader) : >"$work/expected" ;;
   brokenPipe | fileSizeLimit)
     head -c "$([ "$target" = brokenPipe ] && echo 100 || echo 1024)" "$work/expected" >"$work/cut"
     mv "$work/cut" "$work/expected"
     ;;
   esac
-  judge "$name" "$status"
+  judge "$name" "$status" "$([ "$target" = nonBlocking ] && echo 0 || echo 1)"
 }
 
 # A system whose result table is far larger than a pipe holds.
@@ -339,9 +348,14 @@ for ((r = 0; r < n; r++)); do
   row "$r" "$e300"
 done
 table=$expect
-for target in closed readOnly directory full brokenPipe nonBlocking fileSizeLimit; do
+for target in closed readOnly directory full noReader brokenPipe nonBlocking fileSizeLimit; do
   expect=$table
   checkTarget "output${target^}" "$input" "$target"
+done
+# A short output, written all at once at the end of the run, fails the same.
+for target in closed full noReader; do
+  twoByTwo
+  checkTarget "shortOutput${target^}" $'2\n1 1 3\n1 -1 1\n' "$target"
 done
 
 # --- Systems in files long enough to be read ahead in parallel, in Windows
