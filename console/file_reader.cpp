@@ -355,9 +355,10 @@ bool obtainBuffers(ReadAhead& a) {
     const std::size_t valueBytes = slotValueBytes(a);
     for (std::int64_t s = 0; ready && s < a.wave; ++s) {
         void* const block = std::malloc(valueBytes + a.bufferBytes);
+        ready = block != nullptr;
+        if (!ready) break;
         a.slots[s].values = static_cast<double*>(block);
         a.slots[s].buffer = static_cast<char*>(block) + valueBytes;
-        ready = block != nullptr;
     }
     return ready;
 }

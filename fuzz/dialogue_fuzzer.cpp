@@ -23,12 +23,18 @@
 // the terminal run drops what was typed with it and asks the same equation
 // again, so up to that refusal the two say the same, and the three read
 // modes must agree on everything after it. A redirected run never drops.
+//
+// And every input is run as a regular file, read ahead by a team in small
+// chunks (so that a short input is cut many times) in small pieces: the
+// read-ahead must say exactly what the stream reader says, and under a
+// failed allocation what a stream run with that failure may say.
 
 #include "app/console_dialogue.h"
 #include "app/messages.h"
 #include "console/console.h"
 #include "tests/memory_console.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +46,13 @@ namespace {
 
 constexpr std::size_t largestBlock = std::size_t{16} << 20;
 
+// The read-ahead's and the solver's threads allocate too, so the count is
+// shared; which block a thread's allocation is then depends on timing, and
+// every outcome a failure there may have is allowed all the same.
 struct AllocationControl {
-    bool active = false;  // only the dialogue's allocations are steered
-    long count = 0;       // allocations seen during this run
-    long failAt = -1;     // index of the allocation to refuse, or -1
+    std::atomic<bool> active = false;  // only the dialogue's allocations are steered
+    std::atomic<long> count = 0;       // allocations seen during this run
+    long failAt = -1;                  // index of the allocation to refuse, or -1
 };
 
 AllocationControl control;
@@ -77,17 +86,31 @@ void require(bool condition, const char* what, const MemoryConsole& memory) {
     std::abort();
 }
 
-std::string run(const std::vector<std::string>& chunks, bool terminal, ReadMode mode, long failAt) {
+// How a regular file is read ahead: none (input in chunks), or a team of
+// three in chunks of 24 bytes, or of two in chunks of 64.
+enum class FileRun { none, threeSmall, twoLarger };
+
+std::string run(const std::vector<std::string>& chunks, bool terminal, ReadMode mode, long failAt,
+                FileRun file = FileRun::none) {
     MemoryConsole memory;
     memory.chunks = chunks;
     memory.mode = mode;
     memory.terminal = terminal;
+    RunSettings settings;
+    if (file != FileRun::none) {
+        memory.regularFile = true;
+        memory.file = chunks.empty() ? std::string() : chunks[0];
+        memory.filePiece = file == FileRun::threeSmall ? 7 : 29;
+        settings.readAhead = file == FileRun::threeSmall ? ReadAheadSettings{24, 3} : ReadAheadSettings{64, 2};
+    }
     // One read a byte would copy the output once for every byte.
     memory.recordsOutputAtRead = false;
     openMemoryConsole(memory, TextEncoding::Gbk);
 
-    control = AllocationControl{true, 0, failAt};
-    const std::int32_t status = runDialogue(memory.console);
+    control.count = 0;
+    control.failAt = failAt;
+    control.active = true;
+    const std::int32_t status = runDialogue(memory.console, settings);
     control.active = false;
 
     require(control.count > 0, "the program's allocations do not pass through the harness", memory);
@@ -119,6 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      whole.c_str(), lines.c_str(), bytes.c_str());
         std::abort();
     }
+    for (const FileRun file : {FileRun::threeSmall, FileRun::twoLarger}) {
+        const std::string fromFile = run(input, false, ReadMode::Chunks, -1, file);
+        if (fromFile == whole) continue;
+        std::fprintf(stderr, "dialogue: a regular file read ahead says otherwise\nstream: %.2000s\nfile: %.2000s\n",
+                     whole.c_str(), fromFile.c_str());
+        std::abort();
+    }
     const auto endsWith = [](const std::string& text, const std::string& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
@@ -148,8 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Each read mode is judged on its own.
     const std::string tooLarge = std::string(messageText(Message::CountTooLarge, TextEncoding::Gbk)) + "[key]";
-    for (const ReadMode mode : {ReadMode::Chunks, ReadMode::Lines, ReadMode::Bytes}) {
-        const std::string failed = run(input, false, mode, failAt);
+    const struct {
+        ReadMode mode;
+        FileRun file;
+    } runs[] = {{ReadMode::Chunks, FileRun::none},
+                {ReadMode::Lines, FileRun::none},
+                {ReadMode::Bytes, FileRun::none},
+                {ReadMode::Chunks, FileRun::threeSmall},
+                {ReadMode::Chunks, FileRun::twoLarger}};
+    for (const auto& r : runs) {
+        const std::string failed = run(input, false, r.mode, failAt, r.file);
         if (failed == whole || endsWith(failed, tooLarge)) continue;
         std::fprintf(stderr, "dialogue: a failed allocation changed the outcome\nwithout: %.2000s\nwith: %.2000s\n", whole.c_str(),
                      failed.c_str());
