@@ -105,29 +105,26 @@ bool fitsInMemory(Dialogue& d, std::int32_t n) {
 }
 
 // The session from the count prompt to the last screen: the count, the
-// equations, the solve and the outcome, each refusal ending it early.
+// equations, the solve and the outcome, each refusal ending it early. The
+// key wait after it is the caller's.
 void runSession(Dialogue& d) {
     say(d, Message::CountPrompt);
     const CountRead count = readCount(d.in);
     if (count.status == CountStatus::Negative) {
         say(d, Message::NegativeCount);
-        finish(d);
         return;
     }
     if (count.status == CountStatus::TooLarge) {
         say(d, Message::CountTooLarge);
-        finish(d);
         return;
     }
     if (count.value == 0) {
         say(d, Message::ZeroCount);
-        finish(d);
         return;
     }
     AugmentedMatrix matrix;
     if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
         say(d, Message::CountTooLarge);
-        finish(d);
         return;
     }
     if (readEquations(d, matrix)) {
@@ -142,7 +139,6 @@ void runSession(Dialogue& d) {
             showResults(d, matrix);
         }
     }
-    finish(d);
     release(matrix);
 }
 
@@ -163,8 +159,8 @@ std::int32_t runDialogue(Console& console, const RunSettings& settings) {
         // enough memory), and the run still ends as every path does, with
         // the key wait.
         say(d, Message::CountTooLarge);
-        finish(d);
     }
+    finish(d);
     closeReader(in);
     closeOutput(out);
     // Only once everything is written can it be told whether all of it was.
