@@ -20,7 +20,10 @@ constexpr std::int32_t panelWidth = 64;
 constexpr std::int32_t panelBlockColumns = 16;
 // The columns right of a panel go by tiles of this many, so that the tile
 // of every pivot row stays in the cache while a block of rows passes it.
-constexpr std::int32_t tileColumns = 512;
+// 384 is a whole number of the widest elimination chunk (48 entries) as
+// well as of pivot pieces: a tile of 512 ended in a chunk of 32 entries, too
+// few chains to hide the latency of a step, and measured 4-5% slower.
+constexpr std::int32_t tileColumns = 384;
 // The pivot rows' columns right of the panel are shared among the team in
 // pieces of this many (a tile is ready for the rows below when all of its
 // pieces are).
