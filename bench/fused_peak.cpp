@@ -1,7 +1,10 @@
 #include "fused_peak.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -39,6 +42,30 @@ double measureFusedPeak(double seconds) {
         if (elapsed >= seconds) return static_cast<double>(operations) / elapsed;
     }
 }
+double measureFusedPeakOnAllCores(int threads, double seconds) {
+    const double one = measureFusedPeak(seconds / 2);
+    if (one <= 0 || threads < 1) return 0;
+    // Rounds that keep one thread busy for about `seconds` at one core's
+    // rate; every thread starts at the same moment and the rate is all of
+    // their operations over the time until the last one ends.
+    const auto rounds = static_cast<std::int64_t>(one * seconds / (12 * 4));
+    std::atomic<bool> go{false};
+    std::vector<double> sinks(static_cast<std::size_t>(threads));
+    std::vector<std::thread> team;
+    for (int t = 0; t < threads; ++t) {
+        team.emplace_back([&, t] {
+            while (!go.load(std::memory_order_acquire)) {
+            }
+            chains(rounds, sinks[static_cast<std::size_t>(t)]);
+        });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    go.store(true, std::memory_order_release);
+    for (std::thread& member : team) member.join();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<double>(rounds) * 12 * 4 * threads / elapsed;
+}
 #else
 double measureFusedPeak(double) { return 0; }
+double measureFusedPeakOnAllCores(int, double) { return 0; }
 #endif

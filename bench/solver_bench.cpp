@@ -44,7 +44,8 @@ const char* const phaseNames[] = {"Forward", "Back", "Solve"};
 
 struct Peaks {
     DivisionPeak division;
-    double fused = 0;  // lane operations per second
+    double fused = 0;          // lane operations per second, one core
+    double fusedAllCores = 0;  // the same, every processor of the process at once
 };
 
 const Peaks& peaks() {
@@ -52,6 +53,12 @@ const Peaks& peaks() {
         Peaks p;
         p.division = measureDivisionPeak(0.6);
         p.fused = measureFusedPeak(0.3);
+        // The best of several: on a shared machine a neighbour's load only
+        // ever lowers it.
+        for (int round = 0; round < 5; ++round) {
+            const double rate = measureFusedPeakOnAllCores(availableProcessors(), 0.2);
+            if (rate > p.fusedAllCores) p.fusedAllCores = rate;
+        }
         return p;
     }();
     return measured;
@@ -87,6 +94,13 @@ double operationCount(Phase phase, std::int32_t n) {
 
 double floorSeconds(Phase phase, std::int32_t n) {
     return peaks().fused > 0 ? operationCount(phase, n) / peaks().fused : 0;
+}
+
+// The floor on all cores at the rate they sustain together, which on a
+// machine whose cores slow down under load is above the one-core floor
+// over the number of cores.
+double floorSecondsAllCores(Phase phase, std::int32_t n) {
+    return peaks().fusedAllCores > 0 ? operationCount(phase, n) / peaks().fusedAllCores : 0;
 }
 
 struct Inputs {
@@ -248,6 +262,7 @@ void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind
 void peakBenchmark(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(peaks().fused);
     state.counters["fused_lane_ops/s"] = peaks().fused;
+    state.counters["fused_all_cores/s"] = peaks().fusedAllCores;
     state.counters["avx2_div/s"] = peaks().division.avx2;
     state.counters["scalar_div/s"] = peaks().division.scalar;
 }
@@ -309,20 +324,28 @@ void printRatios() {
                 bestKernelSet().name, next, availableProcessors(), workers);
     std::printf("Fused peak %.3g lane operations/s (%.3g element steps/s); division peak %.3g/s (AVX2).\n", peaks().fused,
                 peaks().fused / 4, peaks().division.avx2);
+    std::printf("Fused peak on all %d processors at once %.3g lane operations/s: %.2f of %d times one core's.\n",
+                workers + 1, peaks().fusedAllCores, ratio(peaks().fusedAllCores, peaks().fused * (workers + 1)),
+                workers + 1);
     std::printf("\nRatios from this run (times over times: above 1, the second is faster). 1 core = one thread, all = every\n"
-                "processor of this process. of floor: the fused-operation floor over the time (all cores: over the cores).\n");
-    std::printf("%6s %10s %10s %8s %10s %10s %9s %9s %9s %9s %10s\n", "n", "fast 1c", "fast all", "all/1c",
-                "1c/OBLAS1", "all/OBLASn", "floor 1c", "floor all", "next/best", "lit/fast", "refL/fast");
+                "processor of this process. of floor: the fused-operation floor over the time (all cores: over the cores;\n"
+                "floor all*: at the peak all cores sustain together; floor*/OBLASn: that floor's time over OpenBLAS on all\n"
+                "cores, the least all/OBLASn the fixed order of operations allows here).\n");
+    std::printf("%6s %10s %10s %8s %10s %10s %9s %9s %10s %13s %9s %9s %10s\n", "n", "fast 1c", "fast all", "all/1c",
+                "1c/OBLAS1", "all/OBLASn", "floor 1c", "floor all", "floor all*", "floor*/OBLASn", "next/best", "lit/fast",
+                "refL/fast");
     std::vector<std::int32_t> every(std::begin(sizes), std::end(sizes));
     every.insert(every.end(), std::begin(largeSizes), std::end(largeSizes));
     for (const std::int32_t n : every) {
         const double one = get(Phase::Solve, Form::FastOneCore, n);
         const double every = get(Phase::Solve, Form::Fast, n);
         if (one == 0 && every == 0) continue;
-        std::printf("%6d %8.2fms %8.2fms %8.2f %10.2f %10.2f %9.2f %9.2f %9.2f %9.1f %10.2f\n", n, one * 1e3,
+        std::printf("%6d %8.2fms %8.2fms %8.2f %10.2f %10.2f %9.2f %9.2f %10.2f %13.2f %9.2f %9.1f %10.2f\n", n, one * 1e3,
                     every * 1e3, ratio(one, every), ratio(one, get(Phase::Solve, Form::OpenBlasOneThread, n)),
                     ratio(every, get(Phase::Solve, Form::OpenBlasAllCores, n)), ratio(floorSeconds(Phase::Solve, n), one),
                     ratio(floorSeconds(Phase::Solve, n) / (workers + 1), every),
+                    ratio(floorSecondsAllCores(Phase::Solve, n), every),
+                    ratio(floorSecondsAllCores(Phase::Solve, n), get(Phase::Solve, Form::OpenBlasAllCores, n)),
                     ratio(get(Phase::Solve, Form::FastRunnerUpOneCore, n), one), ratio(get(Phase::Solve, Form::Literal, n), one),
                     ratio(get(Phase::Solve, Form::ReferenceLapack, n), one));
     }
@@ -340,14 +363,17 @@ void printRatios() {
     std::printf("\nBy phase, all cores (%d processors) against one: how many times faster, and the share of the floor on all "
                 "cores.\n",
                 workers + 1);
-    std::printf("%6s %14s %14s %14s %14s\n", "n", "forward 1c/all", "back 1c/all", "forward floor", "back floor");
+    std::printf("%6s %14s %14s %14s %14s %15s %15s\n", "n", "forward 1c/all", "back 1c/all", "forward floor",
+                "back floor", "forward floor*", "back floor*");
     for (const std::int32_t n : every) {
         if (get(Phase::Forward, Form::Fast, n) == 0 && get(Phase::Back, Form::Fast, n) == 0) continue;
-        std::printf("%6d %14.2f %14.2f %14.2f %14.2f\n", n,
+        std::printf("%6d %14.2f %14.2f %14.2f %14.2f %15.2f %15.2f\n", n,
                     ratio(get(Phase::Forward, Form::FastOneCore, n), get(Phase::Forward, Form::Fast, n)),
                     ratio(get(Phase::Back, Form::FastOneCore, n), get(Phase::Back, Form::Fast, n)),
                     ratio(floorSeconds(Phase::Forward, n) / (workers + 1), get(Phase::Forward, Form::Fast, n)),
-                    ratio(floorSeconds(Phase::Back, n) / (workers + 1), get(Phase::Back, Form::Fast, n)));
+                    ratio(floorSeconds(Phase::Back, n) / (workers + 1), get(Phase::Back, Form::Fast, n)),
+                    ratio(floorSecondsAllCores(Phase::Forward, n), get(Phase::Forward, Form::Fast, n)),
+                    ratio(floorSecondsAllCores(Phase::Back, n), get(Phase::Back, Form::Fast, n)));
     }
     const double random2000 = get(Phase::Solve, Form::FastOneCore, 2000);
     std::printf("n = 2000, fast on one core, time of a rotating system over a random one: anti-diagonal %.3f, permuted "
