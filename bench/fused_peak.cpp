@@ -42,6 +42,7 @@ double measureFusedPeak(double seconds) {
         if (elapsed >= seconds) return static_cast<double>(operations) / elapsed;
     }
 }
+
 double measureFusedPeakOnAllCores(int threads, double seconds) {
     const double one = measureFusedPeak(seconds / 2);
     if (one <= 0 || threads < 1) return 0;
