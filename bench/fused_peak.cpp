@@ -43,13 +43,12 @@ double measureFusedPeak(double seconds) {
     }
 }
 
-double measureFusedPeakOnAllCores(int threads, double seconds) {
-    const double one = measureFusedPeak(seconds / 2);
-    if (one <= 0 || threads < 1) return 0;
+double measureFusedPeakOnAllCores(int threads, double oneCore, double seconds) {
+    if (oneCore <= 0 || threads < 1) return 0;
     // Rounds that keep one thread busy for about `seconds` at one core's
     // rate; every thread starts at the same moment and the rate is all of
     // their operations over the time until the last one ends.
-    const auto rounds = static_cast<std::int64_t>(one * seconds / (12 * 4));
+    const auto rounds = static_cast<std::int64_t>(oneCore * seconds / (12 * 4));
     std::atomic<bool> go{false};
     std::vector<double> sinks(static_cast<std::size_t>(threads));
     std::vector<std::thread> team;
@@ -68,5 +67,5 @@ double measureFusedPeakOnAllCores(int threads, double seconds) {
 }
 #else
 double measureFusedPeak(double) { return 0; }
-double measureFusedPeakOnAllCores(int, double) { return 0; }
+double measureFusedPeakOnAllCores(int, double, double) { return 0; }
 #endif

@@ -56,7 +56,7 @@ const Peaks& peaks() {
         // The best of several: on a shared machine a neighbour's load only
         // ever lowers it.
         for (int round = 0; round < 5; ++round) {
-            const double rate = measureFusedPeakOnAllCores(availableProcessors(), 0.2);
+            const double rate = measureFusedPeakOnAllCores(availableProcessors(), p.fused, 0.2);
             if (rate > p.fusedAllCores) p.fusedAllCores = rate;
         }
         return p;
