@@ -1,8 +1,10 @@
-// How many processors a team is given: the affinity, and on Linux the CPU
-// quota of the process's control groups, read from fixture trees of the
+// How many processors a team is given: the affinity, and the CPU quota: on
+// Linux that of the process's control groups, read from fixture trees of the
 // kernel's files and, where this machine lets the test make a group, from a
-// child process placed in one.
+// child process placed in one; on Windows a job object's CPU rate cap, its
+// rules checked on every platform and the cap itself where Windows sets one.
 
+#include "workers/job_cpu_rate.h"
 #include "workers/processors.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "platform/control_groups.h"
 #include "tests/fixture_root.h"
 #include "workers/processor_quota.h"
@@ -284,6 +288,75 @@ TEST(Processors, AChildInAGroupWithAQuotaOfTwoSeesTwo) {
 
 #endif
 
+#endif
+
+struct RateCase {
+    const char* name;
+    CpuRateControl control;
+    std::int32_t systemProcessors;
+    bool limited;
+    std::int32_t processors;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
+class JobCpuRates : public testing::TestWithParam<RateCase> {};
+
+TEST_P(JobCpuRates, CountOnlyACapRoundedUp) {
+    std::int32_t processors = 12345;
+    EXPECT_EQ(processorsUnderCpuRate(GetParam().control, GetParam().systemProcessors, processors),
+              GetParam().limited);
+    if (GetParam().limited) {
+        EXPECT_EQ(processors, GetParam().processors);
+    } else {
+        EXPECT_EQ(processors, 12345);
+    }
+}
+
+constexpr std::uint32_t hardCap = cpuRateControlEnable | cpuRateControlHardCap;
+constexpr std::uint32_t minMax = cpuRateControlEnable | cpuRateControlMinMaxRate;
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, JobCpuRates,
+    testing::Values(RateCase{"noControl", {0, 0}, 16, false, 0},
+                    RateCase{"capNotEnabled", {cpuRateControlHardCap, 2500}, 16, false, 0},
+                    RateCase{"rateWithoutCapIsATarget", {cpuRateControlEnable, 2500}, 16, false, 0},
+                    RateCase{"weight", {cpuRateControlEnable | cpuRateControlWeightBased, 5}, 16, false, 0},
+                    RateCase{"quarterOfSixteen", {hardCap, 2500}, 16, true, 4},
+                    RateCase{"quarterOfSixRoundsUp", {hardCap, 2500}, 6, true, 2},
+                    RateCase{"tinyCapStillOne", {hardCap, 1}, 64, true, 1},
+                    RateCase{"wholeSystem", {hardCap, 10000}, 12, true, 12},
+                    RateCase{"beyondWholeIsWhole", {hardCap, 60000}, 12, true, 12},
+                    RateCase{"zeroCapIsNone", {hardCap, 0}, 12, false, 0},
+                    RateCase{"notifyFlagIgnored", {hardCap | 0x8, 5000}, 8, true, 4},
+                    // MinRate 10% in the low half, MaxRate 50% in the high half.
+                    RateCase{"maximumRate", {minMax, (5000u << 16) | 1000u}, 8, true, 4},
+                    RateCase{"minimumOnlyIsNoCap", {minMax, 1000u}, 8, false, 0},
+                    RateCase{"noSystemCountAsOne", {hardCap, 5000}, 0, true, 1}),
+    [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+// In a job of its own with a hard cap of a quarter of the machine, the
+// process counts a quarter of the processors (rounded up), or its affinity
+// if that is less. Windows lets a process into a job after it started; Wine
+// has no CPU rate control, so there the test has nothing to check.
+TEST(Processors, AJobsCpuRateCapCounts) {
+    const std::int32_t before = availableProcessors();
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    ASSERT_NE(job, nullptr);
+    JOBOBJECT_CPU_RATE_CONTROL_INFORMATION cap{};
+    cap.ControlFlags = cpuRateControlEnable | cpuRateControlHardCap;
+    cap.CpuRate = 2500;
+    if (SetInformationJobObject(job, JobObjectCpuRateControlInformation, &cap, sizeof cap) == 0 ||
+        AssignProcessToJobObject(job, GetCurrentProcess()) == 0) {
+        CloseHandle(job);
+        GTEST_SKIP() << "no CPU rate control here";
+    }
+    const auto system = static_cast<std::int32_t>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    const std::int32_t quarter = (system + 3) / 4;
+    EXPECT_EQ(availableProcessors(), quarter < before ? quarter : before);
+    CloseHandle(job);
+}
 #endif
 
 }  // namespace

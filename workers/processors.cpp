@@ -1,6 +1,8 @@
 #include "workers/processors.h"
 
 #ifdef _WIN32
+#include "workers/job_cpu_rate.h"
+
 #include <windows.h>
 #else
 #include "workers/processor_quota.h"
@@ -10,13 +12,22 @@
 
 std::int32_t availableProcessors() {
 #ifdef _WIN32
-    // The affinity mask only. A job object's hard CPU rate cap would be
-    // Windows' CPU quota, but it is not read: Wine, under which the Windows
-    // build is tested, has no CPU rate control to try it against.
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return 1;
-    const int count = __builtin_popcountll(static_cast<unsigned long long>(process));
+    std::int32_t count = __builtin_popcountll(static_cast<unsigned long long>(process));
+    // The CPU rate cap of the job the process is in, if any (the call fails
+    // outside a job). Only that job's own is seen: a cap on a job it is
+    // nested in is not.
+    JOBOBJECT_CPU_RATE_CONTROL_INFORMATION info{};
+    if (QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &info, sizeof info, nullptr) != 0) {
+        std::int32_t quota = 0;
+        const auto systemProcessors = static_cast<std::int32_t>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+        if (processorsUnderCpuRate(CpuRateControl{info.ControlFlags, info.CpuRate}, systemProcessors, quota) &&
+            quota < count) {
+            count = quota;
+        }
+    }
     return count > 0 ? count : 1;
 #else
     cpu_set_t set;
