@@ -12,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,7 +29,8 @@
 // and dgesv of OpenBLAS on one thread and on all cores and of the reference
 // LAPACK on the same matrix. Each solve is timed by itself (the copy of the
 // input before it is not). A table of ratios from this one run is printed
-// at the end.
+// at the end, and then the ratios the targets are read from measured again
+// by turns (Paired/): the two forms alternately, round after round.
 //
 // The floor: a division without the divider is one multiplication and two
 // fused multiply-adds, an elimination step one more subtraction, all on the
@@ -212,42 +215,66 @@ struct FormSetting {
     }
 };
 
-void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind kind) {
-    const auto n = static_cast<std::int32_t>(state.range(0));
-    const Inputs& in = inputs(kind, n);
-    const std::vector<double>& input = phase == Phase::Back ? in.triangular : in.system;
-    if (form == Form::FastRunnerUpOneCore && runnerUpKernelSet() == nullptr) {
-        state.SkipWithError("no other kernel set runs here");
-        return;
-    }
-    const OutsideSolver* outside = outsideSolver(form);
-    if (outside != nullptr && outside->dgesv == nullptr) {
-        state.SkipWithError(outside->description.c_str());
-        return;
-    }
-    const FormSetting setting(form);
-    const bool oneCore = form == Form::FastOneCore || form == Form::FastRunnerUpOneCore;
-    const SolveSettings settings{oneCore ? 1 : 0, form == Form::FastRunnerUpOneCore ? runnerUpKernelSet() : nullptr};
-    Workspace work(n);
+// One form of one phase on one system, ready to be timed run after run.
+struct Runner {
+    Phase phase;
+    Form form;
+    std::int32_t n;
+    const std::vector<double>& input;
+    const OutsideSolver* outside;
+    SolveSettings settings;
+    Workspace work;
     std::vector<double> a, b;
     std::vector<int> pivots;
-    if (outside != nullptr) {
-        a.resize(static_cast<std::size_t>(n) * n);
-        b.resize(n);
-        pivots.resize(n);
+
+    Runner(Phase p, Form f, SystemKind kind, std::int32_t size)
+        : phase(p),
+          form(f),
+          n(size),
+          input(p == Phase::Back ? inputs(kind, size).triangular : inputs(kind, size).system),
+          outside(outsideSolver(f)),
+          settings{f == Form::FastOneCore || f == Form::FastRunnerUpOneCore ? 1 : 0,
+                   f == Form::FastRunnerUpOneCore ? runnerUpKernelSet() : nullptr},
+          work(size) {
+        if (outside != nullptr) {
+            a.resize(static_cast<std::size_t>(n) * n);
+            b.resize(n);
+            pivots.resize(n);
+        }
     }
-    double total = 0;
-    for (auto _ : state) {
+    // Why the form cannot run here, or nullptr.
+    const char* unavailable() const {
+        if (form == Form::FastRunnerUpOneCore && runnerUpKernelSet() == nullptr) return "no other kernel set runs here";
+        if (outside != nullptr && outside->dgesv == nullptr) return outside->description.c_str();
+        return nullptr;
+    }
+    // Seconds of one run; the copy of the input before it is not timed.
+    double run() {
+        const FormSetting setting(form);
         double seconds = 0;
         if (outside != nullptr) {
             solveOutside(*outside, input, n, a, b, pivots, seconds);
-        } else {
-            work.load(input);
-            const auto start = std::chrono::steady_clock::now();
-            runPhases(phase, form == Form::Literal, work.m, settings);
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            benchmark::DoNotOptimize(work.m.rows[0][n]);
+            return seconds;
         }
+        work.load(input);
+        const auto start = std::chrono::steady_clock::now();
+        runPhases(phase, form == Form::Literal, work.m, settings);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(work.m.rows[0][n]);
+        return seconds;
+    }
+};
+
+void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind kind) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    Runner runner(phase, form, kind, n);
+    if (const char* why = runner.unavailable()) {
+        state.SkipWithError(why);
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = runner.run();
         state.SetIterationTime(seconds);
         total += seconds;
     }
@@ -257,6 +284,60 @@ void solverBenchmark(benchmark::State& state, Phase phase, Form form, SystemKind
         const double cores = form == Form::Fast ? (availableProcessors() - 1) + 1.0 : 1.0;
         state.counters["of_floor"] = floorSeconds(phase, n) / cores / perSolve;
     }
+}
+
+// Two forms timed by turns, the one that goes first changing every round,
+// so that both meet the same load of a shared machine: the ratios the
+// targets are read from, less at the mercy of a neighbour than two
+// benchmarks minutes apart.
+struct PairedResult {
+    std::string name;
+    std::int32_t n = 0;
+    double first = 0, second = 0;  // the best of each
+    double medianRatio = 0;        // of first over second in the same round
+    std::int32_t rounds = 0;
+};
+
+std::vector<PairedResult>& pairedResults() {
+    static std::vector<PairedResult> list;
+    return list;
+}
+
+void pairedBenchmark(benchmark::State& state, const std::string& name, Phase phase, Form first, Form second) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto rounds = static_cast<std::int32_t>(state.range(1));
+    Runner a(phase, first, SystemKind::Random, n);
+    Runner b(phase, second, SystemKind::Random, n);
+    for (const Runner* r : {&a, &b}) {
+        if (const char* why = r->unavailable()) {
+            state.SkipWithError(why);
+            return;
+        }
+    }
+    PairedResult result{name, n, 1e300, 1e300, 0, rounds};
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (std::int32_t round = 0; round < rounds; ++round) {
+            double ta = 0, tb = 0;
+            if (round % 2 == 0) {
+                ta = a.run();
+                tb = b.run();
+            } else {
+                tb = b.run();
+                ta = a.run();
+            }
+            result.first = std::min(result.first, ta);
+            result.second = std::min(result.second, tb);
+            ratios.push_back(ta / tb);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t middle = ratios.size() / 2;
+    result.medianRatio = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    state.counters["first_ms"] = result.first * 1e3;
+    state.counters["second_ms"] = result.second * 1e3;
+    state.counters["median_ratio"] = result.medianRatio;
+    pairedResults().push_back(result);
 }
 
 void peakBenchmark(benchmark::State& state) {
@@ -305,6 +386,20 @@ void registerAll() {
         add(std::string("Solve/FastOneCore/") + name, Phase::Solve, Form::FastOneCore, kind, std::begin(rotating), std::end(rotating));
         add(std::string("Solve/Literal/") + name, Phase::Solve, Form::Literal, kind, std::begin(rotating), std::begin(rotating) + 1);
     }
+    // By turns: the solve on all cores against OpenBLAS on all cores, and
+    // each phase on one core against all cores ({n, rounds}).
+    auto paired = [](const std::string& name, Phase phase, Form first, Form second,
+                     std::initializer_list<std::pair<std::int32_t, std::int32_t>> runs) {
+        auto* b = benchmark::RegisterBenchmark(("Paired/" + name).c_str(),
+                                               [name, phase, first, second](benchmark::State& s) {
+                                                   pairedBenchmark(s, name, phase, first, second);
+                                               });
+        for (const auto& [n, rounds] : runs) b->Args({n, rounds});
+        b->Iterations(1)->Unit(benchmark::kMillisecond);
+    };
+    paired("SolveAllVsOpenBlasAll", Phase::Solve, Form::Fast, Form::OpenBlasAllCores, {{2000, 9}, {4000, 7}, {8000, 3}});
+    paired("ForwardOneCoreVsAll", Phase::Forward, Form::FastOneCore, Form::Fast, {{4000, 3}});
+    paired("BackOneCoreVsAll", Phase::Back, Form::FastOneCore, Form::Fast, {{4000, 3}});
 }
 
 void printRatios() {
@@ -387,6 +482,19 @@ void printRatios() {
                       get(Phase::Solve, Form::FastOneCore, 300, SystemKind::Permuted)));
 }
 
+void printPaired() {
+    if (pairedResults().empty()) return;
+    auto ratio = [](double a, double b) { return (a > 0 && b > 0) ? a / b : 0.0; };
+    std::printf("\nBy turns (the two forms alternately, in the same minutes of the machine's load): the best time "
+                "of each,\ntheir ratio, and the median of the rounds' ratios.\n");
+    std::printf("%-24s %6s %7s %12s %12s %12s %12s\n", "", "n", "rounds", "first", "second", "best ratio",
+                "median ratio");
+    for (const PairedResult& p : pairedResults()) {
+        std::printf("%-24s %6d %7d %10.2fms %10.2fms %12.2f %12.2f\n", p.name.c_str(), p.n, p.rounds, p.first * 1e3,
+                    p.second * 1e3, ratio(p.first, p.second), p.medianRatio);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -396,5 +504,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printRatios();
+    printPaired();
     return 0;
 }
