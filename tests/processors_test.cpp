@@ -337,11 +337,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 #ifdef _WIN32
 // In a job of its own with a hard cap of a quarter of the machine, the
-// process counts a quarter of the processors (rounded up), or its affinity
-// if that is less. Windows lets a process into a job after it started; Wine
-// has no CPU rate control, so there the test has nothing to check.
+// process counts a quarter of the processors (rounded up), or those of its
+// affinity if they are fewer (a cap on a job around it is not seen once it
+// is in a job of its own). Windows lets a process into a job after it
+// started; Wine has no CPU rate control, so there the test has nothing to
+// check.
 TEST(Processors, AJobsCpuRateCapCounts) {
-    const std::int32_t before = availableProcessors();
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_NE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system), 0);
+    const std::int32_t affinity = __builtin_popcountll(static_cast<unsigned long long>(process));
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     ASSERT_NE(job, nullptr);
     JOBOBJECT_CPU_RATE_CONTROL_INFORMATION cap{};
@@ -352,9 +357,9 @@ TEST(Processors, AJobsCpuRateCapCounts) {
         CloseHandle(job);
         GTEST_SKIP() << "no CPU rate control here";
     }
-    const auto system = static_cast<std::int32_t>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
-    const std::int32_t quarter = (system + 3) / 4;
-    EXPECT_EQ(availableProcessors(), quarter < before ? quarter : before);
+    const auto all = static_cast<std::int32_t>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    const std::int32_t quarter = (all + 3) / 4;
+    EXPECT_EQ(availableProcessors(), quarter < affinity ? quarter : affinity);
     CloseHandle(job);
 }
 #endif
