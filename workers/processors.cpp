@@ -16,9 +16,9 @@ std::int32_t availableProcessors() {
     DWORD_PTR system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return 1;
     std::int32_t count = __builtin_popcountll(static_cast<unsigned long long>(process));
-    // The CPU rate cap of the job the process is in, if any (the call fails
-    // outside a job). Only that job's own is seen: a cap on a job it is
-    // nested in is not.
+    // The CPU rate cap of the job the process is in, if any (outside a job
+    // the call fails or reports no control). Only that job's own is seen: a
+    // cap on a job it is nested in is not.
     JOBOBJECT_CPU_RATE_CONTROL_INFORMATION info{};
     if (QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &info, sizeof info, nullptr) != 0) {
         std::int32_t quota = 0;
