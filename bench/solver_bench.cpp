@@ -402,6 +402,9 @@ void registerAll() {
     paired("BackOneCoreVsAll", Phase::Back, Form::FastOneCore, Form::Fast, {{4000, 3}});
 }
 
+// a over b, or 0 when either was not measured.
+double ratio(double a, double b) { return (a > 0 && b > 0) ? a / b : 0.0; }
+
 void printRatios() {
     const auto& r = results();
     if (r.empty()) return;
@@ -409,7 +412,6 @@ void printRatios() {
         const auto it = r.find(key(p, f, k, n));
         return it == r.end() ? 0.0 : it->second;
     };
-    auto ratio = [](double a, double b) { return (a > 0 && b > 0) ? a / b : 0.0; };
     const std::int32_t workers = (availableProcessors() - 1);
     std::printf("\n%s\n%s\n", openBlas().description.c_str(), referenceLapack().description.c_str());
     const KernelSet* runnerUp = runnerUpKernelSet();
@@ -484,7 +486,6 @@ void printRatios() {
 
 void printPaired() {
     if (pairedResults().empty()) return;
-    auto ratio = [](double a, double b) { return (a > 0 && b > 0) ? a / b : 0.0; };
     std::printf("\nBy turns (the two forms alternately, in the same minutes of the machine's load): the best time "
                 "of each,\ntheir ratio, and the median of the rounds' ratios.\n");
     std::printf("%-24s %6s %7s %12s %12s %12s %12s\n", "", "n", "rounds", "first", "second", "best ratio",

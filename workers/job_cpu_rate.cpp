@@ -14,7 +14,7 @@ bool processorsUnderCpuRate(const CpuRateControl& control, std::int32_t systemPr
     if (rate == 0) return false;
     if (rate > whole) rate = whole;
     const std::uint64_t system = systemProcessors > 0 ? static_cast<std::uint64_t>(systemProcessors) : 1;
-    const std::uint64_t share = (rate * system + whole - 1) / whole;
-    processors = static_cast<std::int32_t>(share > 0 ? share : 1);
+    // At least 1, since rate and system are.
+    processors = static_cast<std::int32_t>((rate * system + whole - 1) / whole);
     return true;
 }
