@@ -13,12 +13,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The two solver phases on the same seeded systems: the literal form, the
@@ -30,7 +33,11 @@
 // LAPACK on the same matrix. Each solve is timed by itself (the copy of the
 // input before it is not). A table of ratios from this one run is printed
 // at the end, and then the ratios the targets are read from measured again
-// by turns (Paired/): the two forms alternately, round after round.
+// by turns (Paired/): the two forms alternately, round after round. Among
+// them each phase on one core alone against the same on every processor at
+// once, each on a copy of its own: how far a team of them can be faster
+// than one core on this machine, where the cores slow one another down
+// (clock, shared cache, memory) with nothing to share.
 //
 // The floor: a division without the divider is one multiplication and two
 // fused multiply-adds, an elimination step one more subtraction, all on the
@@ -41,7 +48,18 @@
 namespace {
 
 enum class Phase { Forward, Back, Solve };
-enum class Form { Literal, Fast, FastOneCore, FastRunnerUpOneCore, OpenBlasOneThread, OpenBlasAllCores, ReferenceLapack };
+// FastOneCoreOnEvery: the one-core form on every processor at once, each on
+// a copy of its own, so nothing is shared but the machine.
+enum class Form {
+    Literal,
+    Fast,
+    FastOneCore,
+    FastRunnerUpOneCore,
+    FastOneCoreOnEvery,
+    OpenBlasOneThread,
+    OpenBlasAllCores,
+    ReferenceLapack
+};
 
 const char* const phaseNames[] = {"Forward", "Back", "Solve"};
 
@@ -224,6 +242,7 @@ struct Runner {
     const OutsideSolver* outside;
     SolveSettings settings;
     Workspace work;
+    std::vector<std::unique_ptr<Workspace>> copies;  // the other processors' own, for FastOneCoreOnEvery
     std::vector<double> a, b;
     std::vector<int> pivots;
 
@@ -233,7 +252,7 @@ struct Runner {
           n(size),
           input(p == Phase::Back ? inputs(kind, size).triangular : inputs(kind, size).system),
           outside(outsideSolver(f)),
-          settings{f == Form::FastOneCore || f == Form::FastRunnerUpOneCore ? 1 : 0,
+          settings{f == Form::FastOneCore || f == Form::FastRunnerUpOneCore || f == Form::FastOneCoreOnEvery ? 1 : 0,
                    f == Form::FastRunnerUpOneCore ? runnerUpKernelSet() : nullptr},
           work(size) {
         if (outside != nullptr) {
@@ -256,12 +275,42 @@ struct Runner {
             solveOutside(*outside, input, n, a, b, pivots, seconds);
             return seconds;
         }
-        work.load(input);
+        if (form == Form::FastOneCoreOnEvery) return runOnEvery();
+        return runOn(work);
+    }
+    double runOn(Workspace& w) {
+        w.load(input);
         const auto start = std::chrono::steady_clock::now();
-        runPhases(phase, form == Form::Literal, work.m, settings);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(work.m.rows[0][n]);
+        runPhases(phase, form == Form::Literal, w.m, settings);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(w.m.rows[0][n]);
         return seconds;
+    }
+    // Every processor's run starting together (each copy loaded first); the
+    // time one run takes at the rate they reach together, n / (sum of 1/t),
+    // which is what a team sharing that work evenly would see.
+    double runOnEvery() {
+        const std::int32_t count = availableProcessors();
+        while (static_cast<std::int32_t>(copies.size()) < count - 1) copies.push_back(std::make_unique<Workspace>(n));
+        std::vector<double> seconds(static_cast<std::size_t>(count));
+        std::barrier ready(count);
+        auto one = [&](std::int32_t i) {
+            Workspace& w = i == 0 ? work : *copies[static_cast<std::size_t>(i) - 1];
+            w.load(input);
+            ready.arrive_and_wait();
+            const auto start = std::chrono::steady_clock::now();
+            runPhases(phase, false, w.m, settings);
+            seconds[static_cast<std::size_t>(i)] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            benchmark::DoNotOptimize(w.m.rows[0][n]);
+        };
+        std::vector<std::thread> others;
+        for (std::int32_t i = 1; i < count; ++i) others.emplace_back(one, i);
+        one(0);
+        for (std::thread& t : others) t.join();
+        double rate = 0;
+        for (const double t : seconds) rate += 1 / t;
+        return count / rate;
     }
 };
 
@@ -400,6 +449,10 @@ void registerAll() {
     paired("SolveAllVsOpenBlasAll", Phase::Solve, Form::Fast, Form::OpenBlasAllCores, {{2000, 9}, {4000, 7}, {8000, 3}});
     paired("ForwardOneCoreVsAll", Phase::Forward, Form::FastOneCore, Form::Fast, {{4000, 3}});
     paired("BackOneCoreVsAll", Phase::Back, Form::FastOneCore, Form::Fast, {{4000, 3}});
+    // What the machine allows a team at most: one core alone against every
+    // processor at once on copies of their own.
+    paired("ForwardAloneVsOnEvery", Phase::Forward, Form::FastOneCore, Form::FastOneCoreOnEvery, {{4000, 3}});
+    paired("BackAloneVsOnEvery", Phase::Back, Form::FastOneCore, Form::FastOneCoreOnEvery, {{4000, 3}});
 }
 
 // a over b, or 0 when either was not measured.
@@ -493,6 +546,28 @@ void printPaired() {
     for (const PairedResult& p : pairedResults()) {
         std::printf("%-24s %6d %7d %10.2fms %10.2fms %12.2f %12.2f\n", p.name.c_str(), p.n, p.rounds, p.first * 1e3,
                     p.second * 1e3, ratio(p.first, p.second), p.medianRatio);
+    }
+    // A team of P members is at most P times as fast as one core at the rate
+    // one core keeps while every processor runs: the ceiling of all over one.
+    auto find = [](const char* name) -> const PairedResult* {
+        for (const PairedResult& p : pairedResults()) {
+            if (p.name == name) return &p;
+        }
+        return nullptr;
+    };
+    const std::int32_t processors = availableProcessors();
+    const char* const phases[][3] = {{"Forward elimination", "ForwardAloneVsOnEvery", "ForwardOneCoreVsAll"},
+                                     {"Back substitution", "BackAloneVsOnEvery", "BackOneCoreVsAll"}};
+    for (const auto& [phase, aloneName, teamName] : phases) {
+        const PairedResult* alone = find(aloneName);
+        const PairedResult* team = find(teamName);
+        if (alone == nullptr) continue;
+        std::printf("%s, n = %d: one core keeps %.2f of its rate alone (best times %.2f) while all %d processors run "
+                    "it at once on copies of their own,\n  so all over one can be at most %.1f (%.1f) here; the team "
+                    "reached %.1f (%.1f).\n",
+                    phase, alone->n, alone->medianRatio, ratio(alone->first, alone->second), processors,
+                    processors * alone->medianRatio, processors * ratio(alone->first, alone->second),
+                    team != nullptr ? team->medianRatio : 0.0, team != nullptr ? ratio(team->first, team->second) : 0.0);
     }
 }
 
