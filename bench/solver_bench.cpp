@@ -287,8 +287,9 @@ struct Runner {
         return seconds;
     }
     // Every processor's run starting together (each copy loaded first); the
-    // time one run takes at the rate they reach together, n / (sum of 1/t),
-    // which is what a team sharing that work evenly would see.
+    // time one run takes at the rate they reach together (the count of runs
+    // over the sum of 1/t), which is what a team sharing that work evenly
+    // would see.
     double runOnEvery() {
         const std::int32_t count = availableProcessors();
         while (static_cast<std::int32_t>(copies.size()) < count - 1) copies.push_back(std::make_unique<Workspace>(n));
