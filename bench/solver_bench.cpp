@@ -280,6 +280,10 @@ struct Runner {
     }
     double runOn(Workspace& w) {
         w.load(input);
+        return timed(w);
+    }
+    // Seconds of the phases on w, loaded already.
+    double timed(Workspace& w) {
         const auto start = std::chrono::steady_clock::now();
         runPhases(phase, form == Form::Literal, w.m, settings);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -299,11 +303,7 @@ struct Runner {
             Workspace& w = i == 0 ? work : *copies[static_cast<std::size_t>(i) - 1];
             w.load(input);
             ready.arrive_and_wait();
-            const auto start = std::chrono::steady_clock::now();
-            runPhases(phase, false, w.m, settings);
-            seconds[static_cast<std::size_t>(i)] =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            benchmark::DoNotOptimize(w.m.rows[0][n]);
+            seconds[static_cast<std::size_t>(i)] = timed(w);
         };
         std::vector<std::thread> others;
         for (std::int32_t i = 1; i < count; ++i) others.emplace_back(one, i);
