@@ -157,6 +157,11 @@ std::int32_t awaitChange(const std::atomic<std::int32_t>& word, std::int32_t fro
 }
 
 void announce(std::atomic<std::int32_t>& word, std::int32_t value) {
-    word.store(value, std::memory_order_seq_cst);
+    // An exchange, not a store: the read of the count below must not come
+    // before it. Both orders promise that, but an emulator may carry a
+    // store-release and a later load-acquire over without the fence between
+    // them (qemu's user mode does, and then loses wakes), while it always
+    // carries a read-modify-write over as a full barrier.
+    word.exchange(value, std::memory_order_seq_cst);
     if (slots[slotOf(word)].sleepers.load(std::memory_order_seq_cst) != 0) wakeAll(word);
 }
