@@ -512,6 +512,41 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnLargerDenseSystems) {
     EXPECT_EQ(coverage.solved, 6);
 }
 
+// A row below a panel tried at once whose division overflows in the
+// panel's columns (a q of 1e-300 under an entry of 1e300: the next q is
+// infinite) must send the panel back, to be worked pivot by pivot and from
+// the infinite q on whole; the literal form's unknowns up to the columns of
+// the overflow are then NaN.
+// Below the first panel (a row from 64 on), and below the second, which is
+// tried while the first is finished (a row from 128 on, zero under the
+// first panel so that it meets the overflow only in the second).
+TEST_P(FastSolver, MatchesTheLiteralFormWhereARowBelowAPanelTriedAtOnceOverflows) {
+    struct Overflow {
+        std::int32_t n;
+        std::int32_t row;
+        std::int32_t column;  // where 1e-300 1e300 stand, zeros before them
+    };
+    const Overflow cases[] = {{66, 64, 0},    {66, 65, 0},    {100, 80, 0},  {200, 199, 0},
+                              {129, 128, 64}, {150, 140, 64}, {200, 199, 64}, {260, 192, 64}};
+    Random random(53);
+    for (const Overflow& c : cases) {
+        System s;
+        s.n = c.n;
+        for (std::int32_t k = 0; k < c.n * (c.n + 1); ++k) {
+            s.values.push_back(static_cast<double>(random.below(2000001) - 1000000) / 1000.0);
+        }
+        for (std::int32_t k = 0; k < c.column; ++k) s.at(c.row, k) = 0.0;
+        s.at(c.row, c.column) = 1e-300;
+        s.at(c.row, c.column + 1) = 1e300;
+        const std::string what =
+            "n = " + std::to_string(c.n) + ", row " + std::to_string(c.row) + " from column " + std::to_string(c.column);
+        Coverage coverage;
+        ASSERT_NO_FATAL_FAILURE(compareOn(s, what, settings(), coverage));
+        EXPECT_EQ(coverage.solved, 1) << what;
+        EXPECT_GE(coverage.nanAnswers, c.column + 2) << what << ": the system does not reach the overflow";
+    }
+}
+
 // A member of a team leaves a row where its next pass must wait for a row
 // below that is not final, and takes it up later. Here every row is left
 // before each row below it that it subtracts (that row marked not final for
