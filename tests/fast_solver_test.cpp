@@ -551,6 +551,32 @@ TEST_P(FastSolver, MatchesTheLiteralFormWhereARowBelowAPanelTriedAtOnceOverflows
     }
 }
 
+// A system solved by the literal form, and the rows the fast back
+// substitution's members start from: the literal forward elimination's
+// matrix, with the last row done as the phase does it before the rows
+// above. Not ready where a literal phase does not end Ok.
+struct RowsToSubstitute {
+    bool forwardDone = false;
+    Matrix literal;
+    Matrix fast;
+    bool ready = false;
+
+    explicit RowsToSubstitute(const System& system) : literal(system), fast(forwardThenCopy(literal, forwardDone)) {
+        ready = forwardDone && backSubstitute(literal.m) == SolveStatus::Ok;
+        if (!ready) return;
+        const std::int32_t n = system.n;
+        double* last = fast.m.rows[n - 1];
+        const double p = last[n - 1];
+        last[n] = last[n] / p;
+        last[n - 1] = p / p;
+    }
+
+    static Matrix forwardThenCopy(Matrix& m, bool& done) {
+        done = forwardEliminate(m.m) == SolveStatus::Ok;
+        return Matrix(m);
+    }
+};
+
 // A member of a team leaves a row where its next pass must wait for a row
 // below that is not final, and takes it up later. Here every row is left
 // before each row below it that it subtracts (that row marked not final for
@@ -564,15 +590,10 @@ TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
     for (int round = 0; round < 300; ++round) {
         const System system = drawSystem(random, 2 + random.below(30));
         const std::int32_t n = system.n;
-        Matrix literal(system);
-        if (forwardEliminate(literal.m) != SolveStatus::Ok) continue;
-        Matrix fast(literal);
-        if (backSubstitute(literal.m) != SolveStatus::Ok) continue;
-        // The last row as the phase leaves it before the rows above.
-        double* last = fast.m.rows[n - 1];
-        const double p = last[n - 1];
-        last[n] = last[n] / p;
-        last[n - 1] = p / p;
+        RowsToSubstitute rows(system);
+        if (!rows.ready) continue;
+        const Matrix& literal = rows.literal;
+        Matrix& fast = rows.fast;
         Substitution s;
         ASSERT_TRUE(openSubstitution(s, fast.m, GetParam().kernels->kernels));
         for (std::int32_t j = n - 2; j >= 0; --j) {
@@ -668,17 +689,10 @@ TEST(FastBackSubstitution, RowsWaitingForARowThatWentWholeGoOnOnATeamOfTwo) {
         const std::int32_t size = r <= 4 ? 600 + random.below(100) : 100 + random.below(200);
         const System system = drawSystem(random, size, random.below(styleCount), 9);
         const std::int32_t n = system.n;
-        Matrix literal(system);
-        if (forwardEliminate(literal.m) != SolveStatus::Ok) continue;
-        Matrix fast(literal);
-        if (backSubstitute(literal.m) != SolveStatus::Ok) continue;
-        // The last row as the phase leaves it before the rows above.
-        double* last = fast.m.rows[n - 1];
-        const double p = last[n - 1];
-        last[n] = last[n] / p;
-        last[n - 1] = p / p;
+        RowsToSubstitute rows(system);
+        if (!rows.ready) continue;
         Substitution s;
-        ASSERT_TRUE(openSubstitution(s, fast.m, bestKernelSet().kernels));
+        ASSERT_TRUE(openSubstitution(s, rows.fast.m, bestKernelSet().kernels));
         {
             const std::lock_guard<std::mutex> lock(watched);
             current = &s;
@@ -696,7 +710,7 @@ TEST(FastBackSubstitution, RowsWaitingForARowThatWentWholeGoOnOnATeamOfTwo) {
             current = nullptr;
         }
         closeSubstitution(s);
-        ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fast, "round " + std::to_string(r)));
+        ASSERT_NO_FATAL_FAILURE(expectSameSolution(rows.literal, rows.fast, "round " + std::to_string(r)));
     }
     EXPECT_GT(wholeRows, 100);
 }

@@ -562,6 +562,19 @@ struct JobControl : Terminal {
     bool resume() const { return write(orders[1], "C", 1) == 1; }
 };
 
+// The stopped program continued in the front: back in the key-wait mode
+// and still waiting, then ended cleanly by a key.
+void resumeAndEndWithAKey(JobControl& j, const HeldTerminal& held) {
+    ASSERT_TRUE(j.resume());
+    ASSERT_TRUE(j.waitingForKey());
+    EXPECT_TRUE(j.stillRunningAfter(std::chrono::milliseconds(200)));
+    const std::size_t shown = j.seen.size();
+    j.type("q");
+    const int status = j.finish();
+    j.program = -1;
+    expectCleanEnd(j, status, shown, held);
+}
+
 struct StopCase {
     const char* name;
     int signal;
@@ -582,15 +595,7 @@ TEST_P(JobControlTest, StopGivesTheModeBackAndContinueTakesTheWaitUpAgain) {
     // Stopped, the program has left the terminal as it found it: the shell
     // after it reads lines again.
     EXPECT_TRUE(j.modeIsAsBefore());
-    ASSERT_TRUE(j.resume());
-    // Continued, it is back in the key-wait mode and still waiting.
-    ASSERT_TRUE(j.waitingForKey());
-    EXPECT_TRUE(j.stillRunningAfter(std::chrono::milliseconds(200)));
-    const std::size_t shown = j.seen.size();
-    j.type("q");
-    const int status = j.finish();
-    j.program = -1;
-    expectCleanEnd(j, status, shown, held);
+    resumeAndEndWithAKey(j, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -679,14 +684,7 @@ TEST_P(BackgroundStart, TheTerminalIsTakenOnlyOnceTheProgramIsInFront) {
     EXPECT_EQ(j.stopSignal, c.stopSignal) << strsignal(j.stopSignal);
     EXPECT_TRUE(j.modeIsAsBefore()) << "the mode was changed from the background";
     EXPECT_EQ(held.unread(), typedForTheJobInFront) << "the input of the job in front was dropped";
-    ASSERT_TRUE(j.resume());
-    ASSERT_TRUE(j.waitingForKey());
-    EXPECT_TRUE(j.stillRunningAfter(std::chrono::milliseconds(200)));
-    const std::size_t shown = j.seen.size();
-    j.type("q");
-    const int status = j.finish();
-    j.program = -1;
-    expectCleanEnd(j, status, shown, held);
+    resumeAndEndWithAKey(j, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
