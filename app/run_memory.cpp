@@ -30,7 +30,7 @@ std::uint64_t runMemoryBytes(const InputReader& in, std::int32_t n, const RunSet
     // on their own and hands back to the system as they are freed; measured:
     // n = 3400 from a file on six processors peaks at 95 MiB, the matrix
     // and the read-ahead.)
-    const std::uint64_t reading = readAheadBytes(in, settings.readAhead);
+    const std::uint64_t reading = readAheadBytes(in, n, settings.readAhead);
     const std::uint64_t solving = solveWorkspaceBytes(n, settings.solve);
     std::uint64_t bytes = add(matrix, reading > solving ? reading : solving);
     bytes = add(bytes, InputReader::chunkSize + OutputWriter::bufferSize);

@@ -16,15 +16,23 @@ namespace {
 
 // A wave gives each member eight chunks, each read into a slot of its own:
 // the chunk's text, and the values of its numbers until they are placed. A
-// slot holds 64 KiB of text and as much again of values, so the read-ahead
-// takes a mebibyte per member whatever the file's size. Eight small slots
-// to a member rather than two large ones let the members that are free
-// take the chunks of one that is slowed (measured: n = 2000 read some 12%
-// faster than with two slots of 256 KiB).
+// slot holds 64 KiB of text and as much again of values (fewer, for a
+// system of fewer numbers), so the read-ahead takes a mebibyte per member
+// whatever the file's size. Eight small slots to a member rather than two
+// large ones let the members that are free take the chunks of one that is
+// slowed (measured: n = 2000 read some 12% faster than with two slots of
+// 256 KiB).
 constexpr std::int32_t slotsPerMember = 8;
 constexpr std::size_t usualChunk = std::size_t{1} << 16;
 // Below this much text one processor reads as fast as a team can start.
 constexpr std::uint64_t usualThreshold = std::uint64_t{4} << 20;
+// The text worth reading ahead is at most this many bytes for each number
+// of the system: a number and its separator rarely take more (a sign, 17
+// digits, a point and an exponent with a space take 25), and what follows
+// the system's text in the file (more whitespace, other lines, a sparse
+// tail) is not the system's to read. So a small system in a long file is
+// not read ahead, and the team is sized by the system, not the file.
+constexpr std::uint64_t plannedNumberBytes = 32;
 
 struct ChunkResult {
     std::int64_t count = 0;   // valid numbers, up to the first invalid one
@@ -72,9 +80,12 @@ struct ReadAhead {
     std::int32_t members = 0;      // of the team
     std::int64_t wave = 0;         // chunks the team reads at a time, one per slot
     Slot* slots = nullptr;
+    // The results of two waves, the one whose values are placed and the one
+    // read meanwhile: chunk c's at c % (2 * wave) (chunkResult).
     ChunkResult* chunks = nullptr;
     std::int64_t chunkCount = 0;
     std::int64_t lastFilled = -1;  // the chunk of the last number placed, -1 none
+    ChunkResult lastPlaced;        // its result, kept once its wave is placed
     std::int64_t placing = -1;     // first chunk of the wave whose values are placed now, -1 none
     std::int64_t reading = -1;     // first chunk of the wave read now, -1 none
     std::atomic<std::int32_t> nextSlot{0};
@@ -84,6 +95,8 @@ struct ReadAhead {
 };
 
 std::uint64_t chunkOffset(const ReadAhead& a, std::int64_t c) { return a.start + static_cast<std::uint64_t>(c) * a.step; }
+
+ChunkResult& chunkResult(const ReadAhead& a, std::int64_t c) { return a.chunks[c % (2 * a.wave)]; }
 
 // Reads chunk c into buffer and finds its text. A cut lies at the first
 // whitespace byte at or after the nominal one; the chunk runs from its own
@@ -212,7 +225,7 @@ void noteAfter(const ReadAhead& a, ChunkResult& chunk, const Slot& slot, std::in
 // Reads chunk c into the slot and scans it once: the values of its numbers
 // into the slot's values while they fit, the rest only counted.
 void readChunk(ReadAhead& a, Slot& slot, std::int64_t c) {
-    ChunkResult& chunk = a.chunks[c];
+    ChunkResult& chunk = chunkResult(a, c);
     slot.stored = 0;
     slot.text = loadChunk(a, c, slot.buffer);
     if (!slot.text.sound) {
@@ -260,7 +273,7 @@ void copyIntoRows(const ReadAhead& a, std::int64_t index, const double* values, 
 // fit converted again from the slot's text. A chunk that holds the last
 // and more finds where the reader goes on after it while it has the text.
 void placeChunk(const ReadAhead& a, const Slot& slot, std::int64_t c) {
-    ChunkResult& chunk = a.chunks[c];
+    ChunkResult& chunk = chunkResult(a, c);
     if (chunk.first >= a.total || chunk.count == 0) return;
     const std::int64_t wanted = chunk.count < a.total - chunk.first ? chunk.count : a.total - chunk.first;
     if (wanted < chunk.count) noteAfter(a, chunk, slot, c, scanNumbers(slot.text, slot.text.begin, wanted, nullptr).after);
@@ -301,10 +314,18 @@ void freeAll(ReadAhead& a) {
     std::free(a.chunks);
 }
 
+// What of the rest is worth reading ahead: all of it, or as much as the
+// system's numbers take at most where that is less.
+std::uint64_t worthReading(const ReadAhead& a) {
+    const std::uint64_t length = a.size - a.start;
+    const auto numbers = static_cast<std::uint64_t>(a.total);
+    return numbers < length / plannedNumberBytes ? numbers * plannedNumberBytes : length;
+}
+
 // Where the rest of the file begins (at the first byte the reader has not
-// used) and where it ends; false when standard input is not a regular file,
-// when the reader has met its end, or the rest is too short to be worth the
-// threads.
+// used) and where it ends, for a system of a.total numbers; false when
+// standard input is not a regular file, when the reader has met its end, or
+// what is worth reading ahead is too short to be worth the threads.
 bool findRest(ReadAhead& a, const InputReader& in, const ReadAheadSettings& settings) {
     std::uint64_t size = 0;
     std::uint64_t position = 0;
@@ -319,24 +340,34 @@ bool findRest(ReadAhead& a, const InputReader& in, const ReadAheadSettings& sett
     a.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
     // As many bytes of values as of text: enough for numbers of eight bytes
     // with their separator; chunks of shorter ones convert the rest again.
+    // No chunk places more than the system's numbers.
     a.valueRoom = static_cast<std::int64_t>(a.bufferBytes / sizeof(double));
+    if (a.valueRoom > a.total) a.valueRoom = a.total;
     if (a.valueRoom == 0) a.valueRoom = 1;
     const std::uint64_t length = size - a.start;
-    return length != 0 && (settings.chunkBytes != 0 || length >= usualThreshold);
+    return length != 0 && (settings.chunkBytes != 0 || worthReading(a) >= usualThreshold);
 }
 
-// The team and the chunks of the rest: a member for each processor, its
-// slots, and a wave of one chunk for each slot. False when there is one
-// processor to read it.
+// The team and the chunks of the rest: a member for each wave's worth of
+// full chunks of the text worth reading, up to one for each processor (or
+// as many as the settings ask), its slots, and a wave of one chunk for each
+// slot. False when there is one member to read it.
 bool planChunks(ReadAhead& a, const ReadAheadSettings& settings) {
-    a.members = settings.members > 0 ? settings.members : availableProcessors();
+    // A chunk's cut may move past its nominal place by up to a sixteenth of
+    // the buffer, which the buffer holds beyond the step.
+    const std::uint64_t longestStep = a.bufferBytes - a.bufferBytes / 16;
+    if (settings.members > 0) {
+        a.members = settings.members;
+    } else {
+        const std::uint64_t memberText = slotsPerMember * longestStep;
+        const std::uint64_t worth = (worthReading(a) + memberText - 1) / memberText;
+        const std::int32_t available = availableProcessors();
+        a.members = worth < static_cast<std::uint64_t>(available) ? static_cast<std::int32_t>(worth) : available;
+    }
     // Alone, a member reads no faster than the stream reader.
     if (a.members < 2 && settings.chunkBytes == 0) return false;
     a.wave = slotsPerMember * static_cast<std::int64_t>(a.members);
-    // A chunk's cut may move past its nominal place by up to a sixteenth of
-    // the buffer, which the buffer holds beyond the step.
     const std::uint64_t length = a.size - a.start;
-    const std::uint64_t longestStep = a.bufferBytes - a.bufferBytes / 16;
     std::int64_t chunkCount = static_cast<std::int64_t>((length + longestStep - 1) / longestStep);
     chunkCount = (chunkCount + a.wave - 1) / a.wave * a.wave;
     a.step = (length + static_cast<std::uint64_t>(chunkCount) - 1) / static_cast<std::uint64_t>(chunkCount);
@@ -346,11 +377,14 @@ bool planChunks(ReadAhead& a, const ReadAheadSettings& settings) {
 
 std::size_t slotValueBytes(const ReadAhead& a) { return static_cast<std::size_t>(a.valueRoom) * sizeof(double); }
 
-// The slots, each its values and its text in one block, and a result for
-// each chunk; false when memory is short.
+// The results two waves keep at once.
+std::size_t resultsBytes(const ReadAhead& a) { return 2 * static_cast<std::size_t>(a.wave) * sizeof(ChunkResult); }
+
+// The slots, each its values and its text in one block, and the results of
+// two waves; false when memory is short.
 bool obtainBuffers(ReadAhead& a) {
     a.slots = static_cast<Slot*>(std::calloc(static_cast<std::size_t>(a.wave), sizeof(Slot)));
-    a.chunks = static_cast<ChunkResult*>(std::calloc(static_cast<std::size_t>(a.chunkCount), sizeof(ChunkResult)));
+    a.chunks = static_cast<ChunkResult*>(std::calloc(2 * static_cast<std::size_t>(a.wave), sizeof(ChunkResult)));
     bool ready = a.slots != nullptr && a.chunks != nullptr;
     const std::size_t valueBytes = slotValueBytes(a);
     for (std::int64_t s = 0; ready && s < a.wave; ++s) {
@@ -371,6 +405,11 @@ void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t placing, std::int64_t 
     a.reading = reading;
     a.nextSlot.store(0, std::memory_order_relaxed);
     runTeam(team, waveTask, &a, static_cast<std::int32_t>(a.wave));
+    // The chunk of the last number placed is kept beyond its wave, whose
+    // results the wave after next takes over.
+    if (placing >= 0 && a.lastFilled >= placing && a.lastFilled < placing + a.wave) {
+        a.lastPlaced = chunkResult(a, a.lastFilled);
+    }
 }
 
 // Gives each chunk of the wave from first on the index of its first number,
@@ -385,13 +424,13 @@ void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t placing, std::int64_t 
 bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
     bool stopped = false;
     for (std::int64_t c = first; c < first + a.wave; ++c) {
-        ChunkResult& chunk = a.chunks[c];
+        ChunkResult& chunk = chunkResult(a, c);
         if (stopped) {
             chunk.count = 0;
             chunk.first = a.total;
             continue;
         }
-        if (c > 0 && chunk.begin != a.chunks[c - 1].cut) {
+        if (c > 0 && chunk.begin != chunkResult(a, c - 1).cut) {
             chunk.count = 0;
             chunk.stopped = true;
         }
@@ -423,23 +462,33 @@ std::int64_t readWaves(ReadAhead& a) {
     return valid;
 }
 
+// The read-ahead of a system of n unknowns from where the reader stands:
+// false when it will not read ahead.
+bool planReadAhead(ReadAhead& a, const InputReader& in, std::int32_t n, const ReadAheadSettings& settings) {
+    a.columns = n + 1;
+    a.total = static_cast<std::int64_t>(n) * a.columns;
+    return n > 0 && findRest(a, in, settings) && planChunks(a, settings);
+}
+
 }  // namespace
 
-std::size_t readAheadBytes(const InputReader& in, const ReadAheadSettings& settings) {
+std::size_t readAheadBytes(const InputReader& in, std::int32_t n, const ReadAheadSettings& settings) {
     ReadAhead a;
-    if (!findRest(a, in, settings) || !planChunks(a, settings)) return 0;
+    if (!planReadAhead(a, in, n, settings)) return 0;
     const auto wave = static_cast<std::size_t>(a.wave);
-    return wave * (sizeof(Slot) + slotValueBytes(a) + a.bufferBytes) +
-           static_cast<std::size_t>(a.chunkCount) * sizeof(ChunkResult) + teamBytes(a.members);
+    return wave * (sizeof(Slot) + slotValueBytes(a) + a.bufferBytes) + resultsBytes(a) + teamBytes(a.members);
+}
+
+std::int32_t readAheadMembers(const InputReader& in, std::int32_t n, const ReadAheadSettings& settings) {
+    ReadAhead a;
+    return planReadAhead(a, in, n, settings) ? a.members : 0;
 }
 
 std::int64_t readNumbersAhead(InputReader& in, double* const* rows, std::int32_t n,
                               const ReadAheadSettings& settings) {
     ReadAhead a;
     a.rows = rows;
-    a.columns = n + 1;
-    a.total = static_cast<std::int64_t>(n) * a.columns;
-    if (!findRest(a, in, settings) || !planChunks(a, settings)) return 0;
+    if (!planReadAhead(a, in, n, settings)) return 0;
     if (!obtainBuffers(a)) {
         freeAll(a);
         return 0;
@@ -451,7 +500,7 @@ std::int64_t readNumbersAhead(InputReader& in, double* const* rows, std::int32_t
     // bytes the read-ahead read, even where the file has changed since.
     bool resumed = false;
     if (placed > 0) {
-        const ChunkResult& last = a.chunks[a.lastFilled];
+        const ChunkResult& last = a.lastPlaced;
         resumed = resumeReader(in, last.after, last.endsInput ? nullptr : &last.afterByte);
     }
     freeAll(a);

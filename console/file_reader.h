@@ -24,7 +24,9 @@ struct ReadAheadSettings {
     // numbers; one with more (numbers shorter than eight bytes) converts the
     // rest a second time.
     std::size_t chunkBytes = 0;
-    std::int32_t members = 0;  // 0: one for each available processor
+    // 0: as many as the text worth reading ahead keeps busy (a wave of full
+    // chunks each), up to one for each available processor.
+    std::int32_t members = 0;
 };
 
 // Reads ahead into rows (n rows of n+1 numbers, number i of the system in
@@ -32,9 +34,13 @@ struct ReadAheadSettings {
 // missing one, at most n(n+1), and returns how many it placed. The reader
 // then goes on just after the last of them, as readNumber would have left
 // it. Returns 0, leaving the reader as it was, when standard input is not a
-// regular file, when the rest of it is too short to be worth the threads or
-// there is one processor to read it, when memory is short or when the text
-// cannot be cut soundly (a number far longer than a chunk).
+// regular file, when what is worth reading ahead is too short to be worth
+// the threads or there is one processor to read it, when memory is short or
+// when the text cannot be cut soundly (a number far longer than a chunk).
+// What is worth reading ahead is the rest of the file, or as much text as
+// n(n+1) numbers of a usual length take where that is less: a small system
+// in a long file (followed by whitespace, other text or a sparse tail) is
+// left to the stream reader.
 //
 // A file may change while it is read (shrink, grow, be rewritten). What is
 // placed, and what the reader goes on to read, is then still the file read
@@ -50,8 +56,12 @@ struct ReadAheadSettings {
 std::int64_t readNumbersAhead(InputReader& in, double* const* rows, std::int32_t n,
                               const ReadAheadSettings& settings = {});
 
-// The most memory readNumbersAhead holds while it reads from where the
-// reader stands now, its team's threads included: its buffers grow with the
-// members and, a little, with the length of the file; 0 when it will not
-// read ahead at all.
-std::size_t readAheadBytes(const InputReader& in, const ReadAheadSettings& settings = {});
+// The most memory readNumbersAhead holds while it reads a system of n
+// unknowns from where the reader stands now, its team's threads included:
+// its buffers grow with the members, which the system's numbers bound, and
+// not with the length of the file; 0 when it will not read ahead at all.
+std::size_t readAheadBytes(const InputReader& in, std::int32_t n, const ReadAheadSettings& settings = {});
+
+// The members readNumbersAhead reads that system with; 0 when it will not
+// read ahead.
+std::int32_t readAheadMembers(const InputReader& in, std::int32_t n, const ReadAheadSettings& settings = {});

@@ -5,9 +5,12 @@
 
 #include "app/console_dialogue.h"
 #include "app/run_memory.h"
+#include "console/file_reader.h"
 #include "solver/augmented_matrix.h"
+#include "solver/solve.h"
 #include "tests/dialogue_texts.h"
 #include "tests/memory_console.h"
+#include "workers/processors.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,114 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{"theMatrixButNotTheRun", "3000\n", true, Room::Matrix, 4 << 20, refusal},
                     MemoryCase{"largeMatrixFits", "3000\n", true, Room::Run, 0, threeThousandAccepted}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+// Where the solver's workspace with its team's threads decides: one byte
+// less than the matrix and the workspace together is refused, however
+// little the rest of the run takes; what the memory check counts for the
+// run is accepted. The counts are large enough that the workspace is far
+// more than the reader's and writer's buffers and the margin.
+struct WorkspaceCase {
+    std::int32_t n;
+    std::int32_t teamSize;
+};
+
+void PrintTo(const WorkspaceCase& c, std::ostream* os) { *os << "n = " << c.n << ", team of " << c.teamSize; }
+
+class WorkspaceDecides : public testing::TestWithParam<WorkspaceCase> {};
+
+TEST_P(WorkspaceDecides, TheRefusalOfACount) {
+    const WorkspaceCase c = GetParam();
+    const RunSettings settings{{}, SolveSettings{c.teamSize}};
+    const std::string input = std::to_string(c.n) + "\n";
+    const std::uint64_t matrixAndWorkspace = matrixBytes(c.n) + solveWorkspaceBytes(c.n, settings.solve);
+    MemoryReader reader(std::vector<std::string>{input});
+    const std::uint64_t run = runMemoryBytes(reader.in, readCount(reader.in).value, settings);
+    const struct {
+        std::uint64_t room;
+        std::string output;
+    } rooms[] = {
+        {matrixAndWorkspace - 1, refusal},
+        {run, start + instructions(c.n + 1) + equationPrompt(1) + incompleteInput(1) + "[key]"},
+    };
+    for (const auto& room : rooms) {
+        MemoryConsole memory;
+        memory.chunks = {input};
+        memory.memoryKnown = true;
+        memory.memory = room.room;
+        openMemoryConsole(memory, TextEncoding::Utf8);
+        EXPECT_EQ(runDialogue(memory.console, settings), 0);
+        EXPECT_EQ(memory.output, room.output) << room.room << " bytes left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, WorkspaceDecides,
+                         testing::Values(WorkspaceCase{3000, 1}, WorkspaceCase{3000, 16}, WorkspaceCase{1500, 8},
+                                         WorkspaceCase{600, 64}),
+                         [](const testing::TestParamInfo<WorkspaceCase>& info) {
+                             return "n" + std::to_string(info.param.n) + "team" + std::to_string(info.param.teamSize);
+                         });
+
+// A small system in a long file: a 2x2 system followed by 5 MB of line
+// feeds, or at the start of a sparse file of 26 GiB. The read-ahead has
+// nothing worth reading there, so the run needs what the same system needs
+// from a pipe, and given just that it is solved.
+struct LongFileCase {
+    const char* name;
+    std::string after;  // the file's text after the system
+    std::uint64_t hole;  // then this many zero bytes
+};
+
+void PrintTo(const LongFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallSystemInALongFile : public testing::TestWithParam<LongFileCase> {};
+
+const std::string twoByTwoLines = "2\n1 1 3\n1 -1 1\n";
+
+TEST_P(SmallSystemInALongFile, NeedsWhatItNeedsFromAPipe) {
+    const LongFileCase& c = GetParam();
+    const std::string text = twoByTwoLines + c.after;
+    MemoryReader piped(std::vector<std::string>{text});
+    const std::uint64_t fromAPipe = runMemoryBytes(piped.in, readCount(piped.in).value, RunSettings{});
+    MemoryReader file(text, 65536, c.hole);
+    EXPECT_EQ(runMemoryBytes(file.in, readCount(file.in).value, RunSettings{}), fromAPipe);
+    EXPECT_EQ(readAheadBytes(file.in, 2), 0u);
+    MemoryConsole memory;
+    memory.regularFile = true;
+    memory.file = text;
+    memory.hole = c.hole;
+    memory.memoryKnown = true;
+    memory.memory = fromAPipe;
+    openMemoryConsole(memory, TextEncoding::Utf8);
+    EXPECT_EQ(runDialogue(memory.console), 0);
+    EXPECT_EQ(memory.output, twoByTwo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SmallSystemInALongFile,
+                         testing::Values(LongFileCase{"lineFeeds", std::string(5000000, '\n'), 0},
+                                         LongFileCase{"sparse", "", std::uint64_t{26} << 30}),
+                         [](const testing::TestParamInfo<LongFileCase>& info) { return std::string(info.param.name); });
+
+// A system large enough to be read ahead, at the start of a sparse file:
+// what the read-ahead needs follows from the system's numbers, the same
+// whether the file goes on for 64 MiB or 26 GiB.
+TEST(ReadAheadMemory, DoesNotGrowWithTheRestOfTheFile) {
+    if (availableProcessors() < 2) GTEST_SKIP() << "one processor reads nothing ahead";
+    constexpr std::int32_t n = 800;
+    std::string text = std::to_string(n) + "\n";
+    for (std::int32_t r = 0; r < n; ++r) {
+        for (std::int32_t k = 0; k <= n; ++k) text += k == r ? "9 " : "1 ";
+        text += "\n";
+    }
+    std::size_t needs[2] = {};
+    const std::uint64_t holes[2] = {std::uint64_t{64} << 20, std::uint64_t{26} << 30};
+    for (int i = 0; i < 2; ++i) {
+        MemoryReader file(text, 65536, holes[i]);
+        ASSERT_EQ(readCount(file.in).value, n);
+        needs[i] = readAheadBytes(file.in, n);
+    }
+    EXPECT_GT(needs[0], 0u) << "not read ahead";
+    EXPECT_EQ(needs[1], needs[0]);
+}
 
 #ifndef _WIN32
 

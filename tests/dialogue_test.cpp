@@ -292,6 +292,34 @@ TEST(DialogueIo, LongFixedPointValuesArePrintedWhole) {
     }
 }
 
+// The same numbers of 19 and 20 digits that a quick path taking a 20th
+// digit would wrap round (number_parser_test.cpp), as the right-hand sides
+// of x = b, typed and read ahead from a file: each unknown is printed as
+// the number's correctly rounded value.
+TEST(DialogueIo, NumbersOfTwentyDigitsAreTheirValues) {
+    const char* const numbers[] = {"1844674407370955162.1", "3689348814741910323.2", "18446744073709551.621",
+                                   "184467440737095516.1"};
+    const double values[] = {0x1.999999999999ap+60, 0x1.999999999999ap+61, 0x1.0624dd2f1a9fcp+54,
+                             0x1.47ae147ae147bp+57};
+    constexpr int n = 4;
+    std::string input = std::to_string(n) + "\n";
+    std::vector<std::string> printed;
+    for (int r = 0; r < n; ++r) {
+        for (int k = 0; k < n; ++k) input += k == r ? "1 " : "0 ";
+        input += std::string(numbers[r]) + "\n";
+        char value[64];
+        std::snprintf(value, sizeof value, "%.2f", values[r]);
+        printed.push_back(value);
+    }
+    EXPECT_EQ(runDialogueOn({input}), solved(n, printed));
+    // Chunks of 40 bytes on three members: every number in a chunk's text.
+    const RunSettings readAhead{ReadAheadSettings{40, 3}, SolveSettings{}};
+    const std::string fromFile = runDialogueOnFile(input, 4096, readAhead);
+    for (const std::string& value : printed) {
+        EXPECT_NE(fromFile.find("|" + value + "\t"), std::string::npos) << value << " read ahead";
+    }
+}
+
 TEST(DialogueIo, RedirectedOutputIsGbk) {
     SKIP_WITHOUT_CONVERTER();
     EXPECT_EQ(runDialogueOn({"1\n0 5\n"}, TextEncoding::Gbk), toGbk(entered(1)) + "[clear]" + toGbk(zeroLastPivot) + "[key]");

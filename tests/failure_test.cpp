@@ -548,6 +548,33 @@ TEST(AvailableMemory, UnderAMemoryLimitAWholeRunIsRefusedOrSolved) {
         << (cache >> 20) << " MiB of file cache in the group before the run";
 }
 
+// A small system in a long file, under a memory limit of 20 MiB and on
+// every processor: followed by 5 MB of line feeds, or at the start of a
+// sparse file of 26 GiB (its hole takes no disk). The read-ahead has
+// nothing there worth its team, so the run needs no more than from a pipe,
+// and the system is solved.
+TEST(AvailableMemory, ASmallSystemInALongFileIsSolvedInASmallGroup) {
+    if (sanitized() || emulated()) GTEST_SKIP() << "the sanitizer's or the emulator's memory would count against the limit";
+    const MemoryGroup group(std::uint64_t{20} << 20);
+    if (group.path.empty()) GTEST_SKIP() << group.why;
+    Options options;
+    const std::string procs = group.procs();
+    options.controlGroup = procs.c_str();
+    const std::string system = "2\n1 1 3\n1 -1 1\n";
+    const InputFile lineFeeds([&](const auto& put) {
+        put(system);
+        const std::string mebibyte(std::size_t{1} << 20, '\n');
+        for (int m = 0; m < 5; ++m) put(mebibyte);
+    });
+    const InputFile sparse(system);
+    ASSERT_EQ(truncate(sparse.path.c_str(), off_t{26} << 30), 0) << std::strerror(errno);
+    for (const InputFile* input : {&lineFeeds, &sparse}) {
+        const Result result = runOnFile(*input, options);
+        EXPECT_TRUE(exitedWithZero(result)) << howItEnded(result);
+        EXPECT_EQ(result.output, twoByTwoResults()) << (input == &sparse ? "sparse file" : "line feeds");
+    }
+}
+
 // --- Input that ends early ----------------------------------------------
 
 class EarlyEnd : public testing::TestWithParam<MemoryCase> {};

@@ -1,5 +1,6 @@
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"
+#include "solver/fast_back/row_schedule.h"
 #include "solver/fast_back/row_work.h"
 #include "solver/fast_back/substitution.h"
 #include "solver/fast_back_substitution.h"
@@ -8,6 +9,8 @@
 #include "solver/block_sizes.h"
 #include "solver/kernels/kernel_registry.h"
 #include "tests/test_support.h"
+#include "tests/watchdog.h"
+#include "workers/worker_team.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <ostream>
 #include <random>
 #include <string>
@@ -512,6 +516,67 @@ TEST_P(FastSolver, MatchesTheLiteralFormOnLargerDenseSystems) {
     EXPECT_EQ(coverage.solved, 6);
 }
 
+// A row below a panel tried at once whose division overflows in the
+// panel's columns (a q of 1e-300 under an entry of 1e300: the next q is
+// infinite) must send the panel back, to be worked pivot by pivot and from
+// the infinite q on whole; the literal form's unknowns up to the columns of
+// the overflow are then NaN.
+// Below the first panel (a row from 64 on), and below the second, which is
+// tried while the first is finished (a row from 128 on, zero under the
+// first panel so that it meets the overflow only in the second).
+TEST_P(FastSolver, MatchesTheLiteralFormWhereARowBelowAPanelTriedAtOnceOverflows) {
+    struct Overflow {
+        std::int32_t n;
+        std::int32_t row;
+        std::int32_t column;  // where 1e-300 1e300 stand, zeros before them
+    };
+    const Overflow cases[] = {{66, 64, 0},    {66, 65, 0},    {100, 80, 0},  {200, 199, 0},
+                              {129, 128, 64}, {150, 140, 64}, {200, 199, 64}, {260, 192, 64}};
+    Random random(53);
+    for (const Overflow& c : cases) {
+        System s;
+        s.n = c.n;
+        for (std::int32_t k = 0; k < c.n * (c.n + 1); ++k) {
+            s.values.push_back(static_cast<double>(random.below(2000001) - 1000000) / 1000.0);
+        }
+        for (std::int32_t k = 0; k < c.column; ++k) s.at(c.row, k) = 0.0;
+        s.at(c.row, c.column) = 1e-300;
+        s.at(c.row, c.column + 1) = 1e300;
+        const std::string what =
+            "n = " + std::to_string(c.n) + ", row " + std::to_string(c.row) + " from column " + std::to_string(c.column);
+        Coverage coverage;
+        ASSERT_NO_FATAL_FAILURE(compareOn(s, what, settings(), coverage));
+        EXPECT_EQ(coverage.solved, 1) << what;
+        EXPECT_GE(coverage.nanAnswers, c.column + 2) << what << ": the system does not reach the overflow";
+    }
+}
+
+// A system solved by the literal form, and the rows the fast back
+// substitution's members start from: the literal forward elimination's
+// matrix, with the last row done as the phase does it before the rows
+// above. Not ready where a literal phase does not end Ok.
+struct RowsToSubstitute {
+    bool forwardDone = false;
+    Matrix literal;
+    Matrix fast;
+    bool ready = false;
+
+    explicit RowsToSubstitute(const System& system) : literal(system), fast(forwardThenCopy(literal, forwardDone)) {
+        ready = forwardDone && backSubstitute(literal.m) == SolveStatus::Ok;
+        if (!ready) return;
+        const std::int32_t n = system.n;
+        double* last = fast.m.rows[n - 1];
+        const double p = last[n - 1];
+        last[n] = last[n] / p;
+        last[n - 1] = p / p;
+    }
+
+    static Matrix forwardThenCopy(Matrix& m, bool& done) {
+        done = forwardEliminate(m.m) == SolveStatus::Ok;
+        return Matrix(m);
+    }
+};
+
 // A member of a team leaves a row where its next pass must wait for a row
 // below that is not final, and takes it up later. Here every row is left
 // before each row below it that it subtracts (that row marked not final for
@@ -525,15 +590,10 @@ TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
     for (int round = 0; round < 300; ++round) {
         const System system = drawSystem(random, 2 + random.below(30));
         const std::int32_t n = system.n;
-        Matrix literal(system);
-        if (forwardEliminate(literal.m) != SolveStatus::Ok) continue;
-        Matrix fast(literal);
-        if (backSubstitute(literal.m) != SolveStatus::Ok) continue;
-        // The last row as the phase leaves it before the rows above.
-        double* last = fast.m.rows[n - 1];
-        const double p = last[n - 1];
-        last[n] = last[n] / p;
-        last[n - 1] = p / p;
+        RowsToSubstitute rows(system);
+        if (!rows.ready) continue;
+        const Matrix& literal = rows.literal;
+        Matrix& fast = rows.fast;
         Substitution s;
         ASSERT_TRUE(openSubstitution(s, fast.m, GetParam().kernels->kernels));
         for (std::int32_t j = n - 2; j >= 0; --j) {
@@ -565,6 +625,94 @@ TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
     }
     EXPECT_GT(blocks, 10000);
     EXPECT_GT(wholeRows, 20);
+}
+
+// Back substitution on a team of two where rows go whole: dense upper
+// triangular systems with one infinite entry below the diagonal, so that
+// forward elimination leaves NaN left of that row's diagonal and the rows
+// above that subtract it go whole. A member's row that waits for a row
+// that went whole must be taken up again once that row is final, and a
+// member asleep on it woken; were either lost, the members would stop
+// moving, and the watchdog names them and the lowest row still pending.
+struct WatchedRows {
+    Substitution* s = nullptr;
+    Watchdog* watchdog = nullptr;
+    std::int64_t round = 0;
+};
+
+void substituteWatchedRows(void* context, std::int32_t member, std::int32_t members) {
+    auto& w = *static_cast<WatchedRows*>(context);
+    w.watchdog->note(member, "back substitution: works its rows in the round", w.round);
+    substituteRows(w.s, member, members);
+    w.watchdog->note(member, "back substitution: out of rows, waits for the end of the round", w.round);
+}
+
+// Rows final so far, and the lowest row still pending with the state of
+// the row below it, which it may wait for.
+std::int64_t rowsFinal(const Substitution& s, std::string& state) {
+    static const char* const names[] = {"pending", "final with signs", "final whole"};
+    const std::int32_t n = s.matrix->unknownCount;
+    std::int64_t final = 0;
+    std::int32_t lowestPending = -1;
+    for (std::int32_t r = n - 1; r >= 0; --r) {
+        if (s.states[r].load() != Pending) {
+            ++final;
+        } else if (lowestPending < 0) {
+            lowestPending = r;
+        }
+    }
+    state = std::to_string(final) + " of " + std::to_string(n) + " rows final";
+    if (lowestPending >= 0 && lowestPending + 1 < n) {
+        state += "; the lowest row pending is " + std::to_string(lowestPending) + ", the row below it " +
+                 names[s.states[lowestPending + 1].load()];
+    }
+    return final;
+}
+
+TEST(FastBackSubstitution, RowsWaitingForARowThatWentWholeGoOnOnATeamOfTwo) {
+    std::mutex watched;
+    const Substitution* current = nullptr;
+    std::int64_t round = 0;
+    Watchdog watchdog("back substitution on a team of two", std::chrono::seconds(5), [&](std::string& state) {
+        const std::lock_guard<std::mutex> lock(watched);
+        if (current == nullptr) return round << 32;
+        std::string rows;
+        const std::int64_t final = rowsFinal(*current, rows);
+        state = "round " + std::to_string(round) + ": " + rows;
+        return (round << 32) + final;
+    });
+    Random random(61);
+    std::int32_t wholeRows = 0;
+    for (std::int32_t r = 1; r <= 30; ++r) {
+        // The first few large enough that a whole row takes a member long
+        // past its spin, so that the other sleeps while it waits for it.
+        const std::int32_t size = r <= 4 ? 600 + random.below(100) : 100 + random.below(200);
+        const System system = drawSystem(random, size, random.below(styleCount), 9);
+        const std::int32_t n = system.n;
+        RowsToSubstitute rows(system);
+        if (!rows.ready) continue;
+        Substitution s;
+        ASSERT_TRUE(openSubstitution(s, rows.fast.m, bestKernelSet().kernels));
+        {
+            const std::lock_guard<std::mutex> lock(watched);
+            current = &s;
+            round = r;
+        }
+        WatchedRows work{&s, &watchdog, r};
+        WorkerTeam team;
+        startTeam(team, 2);
+        runTeam(team, substituteWatchedRows, &work, n - 1);
+        EXPECT_EQ(team.members, 2) << "the rows were not shared";
+        stopTeam(team);
+        for (std::int32_t j = 0; j < n; ++j) wholeRows += s.states[j].load() == FinalWhole;
+        {
+            const std::lock_guard<std::mutex> lock(watched);
+            current = nullptr;
+        }
+        closeSubstitution(s);
+        ASSERT_NO_FATAL_FAILURE(expectSameSolution(rows.literal, rows.fast, "round " + std::to_string(r)));
+    }
+    EXPECT_GT(wholeRows, 100);
 }
 
 // Long enough rows that the columns right of the first panels span

@@ -248,4 +248,22 @@ TEST(FileReader, ChunksOfMoreNumbersThanTheirValuesHoldAreReadWhole) {
     }
 }
 
+// Whitespace after the last number for many waves: a system cut short in
+// equation 20, the rest of the file blank; and a whole system, then a long
+// blank stretch and a value. The read-ahead reads the blank waves too, and
+// the reader must still go on from just after the last number placed, many
+// waves back.
+TEST(FileReader, BlankWavesAfterTheLastNumberLeaveTheReaderAfterIt) {
+    std::mt19937_64 random(16);
+    const int n = 30;
+    std::vector<std::size_t> starts;
+    const std::string valid = systemText(random, n, &starts);
+    const std::string blank(40000, ' ');
+    const std::string cutShort = valid.substr(0, starts[20]) + blank;
+    expectSameOutput(cutShort, "cut short, then blank");
+    expectReadAheadAsTheStream(cutShort, n, 20, 1000, "cut short, then blank");
+    const std::string followed = valid + "\n" + blank + "7 tail";
+    expectReadAheadAsTheStream(followed, n, n, 1000, "whole, then blank and a value");
+}
+
 }  // namespace

@@ -15,15 +15,25 @@ void noteAction(MemoryConsole& memory) {
     if (memory.keyWaits != 0) ++memory.actionsAfterKey;
 }
 
+// The file's bytes from offset on, its hole read as zeros.
+std::size_t readInputAt(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    const std::string& file = self(state).file;
+    const std::uint64_t size = file.size() + self(state).hole;
+    if (offset >= size) return 0;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - offset));
+    const std::size_t inFile = offset < file.size() ? std::min<std::size_t>(count, file.size() - offset) : 0;
+    if (inFile != 0) std::memcpy(buffer, file.data() + offset, inFile);
+    std::memset(buffer + inFile, 0, count - inFile);
+    return count;
+}
+
 std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     MemoryConsole& memory = self(state);
     noteAction(memory);
     ++memory.reads;
     if (memory.recordsOutputAtRead) memory.outputAtRead.push_back(memory.output);
     if (memory.regularFile) {
-        const std::size_t size =
-            std::min({capacity, memory.filePiece, memory.file.size() - std::min(memory.filePosition, memory.file.size())});
-        if (size != 0) std::memcpy(buffer, memory.file.data() + memory.filePosition, size);
+        const std::size_t size = readInputAt(state, memory.filePosition, buffer, std::min(capacity, memory.filePiece));
         memory.filePosition += size;
         return size;
     }
@@ -77,17 +87,9 @@ bool availableMemory(void* state, std::uint64_t& bytes) {
 }
 
 bool inputFile(void* state, std::uint64_t& size, std::uint64_t& position) {
-    size = self(state).file.size();
+    size = self(state).file.size() + self(state).hole;
     position = self(state).filePosition;
     return self(state).regularFile;
-}
-
-std::size_t readInputAt(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) {
-    const std::string& file = self(state).file;
-    if (offset >= file.size()) return 0;
-    const std::size_t size = std::min<std::size_t>(capacity, file.size() - offset);
-    std::memcpy(buffer, file.data() + offset, size);
-    return size;
 }
 
 bool seekInput(void* state, std::uint64_t offset) {
@@ -149,10 +151,11 @@ MemoryReader::MemoryReader(const std::vector<std::string>& chunks) {
     openMemoryReader(*this);
 }
 
-MemoryReader::MemoryReader(const std::string& file, std::size_t piece) {
+MemoryReader::MemoryReader(const std::string& file, std::size_t piece, std::uint64_t hole) {
     memory.regularFile = true;
     memory.file = file;
     memory.filePiece = piece;
+    memory.hole = hole;
     openMemoryReader(*this);
 }
 

@@ -62,6 +62,9 @@ struct MemoryConsole {
     std::string file;
     std::size_t filePosition = 0;
     std::size_t filePiece = 65536;
+    // The file goes on after `file` with this many zero bytes, as the hole
+    // of a sparse file reads (a file far larger than the test's memory).
+    std::uint64_t hole = 0;
     Console console;
 };
 
@@ -77,8 +80,9 @@ struct MemoryReader {
     bool opened = false;  // false when the reader's buffer could not be had
     // The input in chunks, one per read.
     explicit MemoryReader(const std::vector<std::string>& chunks);
-    // The input a regular file, read in pieces of at most piece bytes.
-    MemoryReader(const std::string& file, std::size_t piece);
+    // The input a regular file, read in pieces of at most piece bytes, and
+    // followed by a hole of that many zero bytes.
+    MemoryReader(const std::string& file, std::size_t piece, std::uint64_t hole = 0);
     MemoryReader(const MemoryReader&) = delete;
     MemoryReader& operator=(const MemoryReader&) = delete;
     ~MemoryReader();

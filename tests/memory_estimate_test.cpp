@@ -115,6 +115,7 @@ struct ReadCase {
     bool longNumbers;
     bool regularFile;
     ReadAheadSettings settings;
+    std::uint64_t hole = 0;  // zero bytes after the system, as a sparse file's
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -124,10 +125,11 @@ class ReadAheadMemory : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReadAheadMemory, HoldsNoMoreThanItsEstimate) {
     const ReadCase c = GetParam();
     const std::string text = systemText(c.n, c.longNumbers);
-    MemoryReader reader = c.regularFile ? MemoryReader(text, 65536) : MemoryReader(std::vector<std::string>{text});
+    MemoryReader reader = c.regularFile ? MemoryReader(text, 65536, c.hole) : MemoryReader(std::vector<std::string>{text});
     ASSERT_TRUE(reader.opened);
     ASSERT_EQ(readCount(reader.in).value, c.n);
-    const std::size_t estimate = readAheadBytes(reader.in, c.settings);
+    const std::size_t estimate = readAheadBytes(reader.in, c.n, c.settings);
+    const std::int32_t members = readAheadMembers(reader.in, c.n, c.settings);
     AugmentedMatrix matrix;
     ASSERT_TRUE(allocate(matrix, c.n));
     std::int64_t read = 0;
@@ -142,7 +144,6 @@ TEST_P(ReadAheadMemory, HoldsNoMoreThanItsEstimate) {
     // The team's threads, one for each member but the caller, are not
     // blocks of the allocator's.
     if (estimate != 0) {
-        const std::int32_t members = c.settings.members > 0 ? c.settings.members : availableProcessors();
         EXPECT_LE(peak, estimate - teamBytes(members));
     }
     // No estimate where nothing is read ahead, and nothing obtained.
@@ -163,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"shortNumbers", 300, false, true, ReadAheadSettings{4096, 3}},
         ReadCase{"oneMember", 200, true, true, ReadAheadSettings{4096, 1}},
         ReadCase{"shortFile", 100, true, true, ReadAheadSettings{}},
+        // The system at the start of a sparse file of 26 GiB.
+        ReadCase{"beforeAHugeHole", 800, true, true, ReadAheadSettings{}, std::uint64_t{26} << 30},
         ReadCase{"stream", 300, true, false, ReadAheadSettings{100, 4}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 

@@ -341,6 +341,23 @@ TEST(NumberParser, MidpointsWithTheMostSignificantDigitsAreCorrectlyRounded) {
     });
 }
 
+// Numbers of 19 and 20 digits whose digits, taken as one integer modulo
+// 2^64, leave a value below 2^53: a quick path that took a 20th digit into
+// its 64-bit integer would wrap round to that small exact value and give it
+// (1844674407370955162.1 read as 0.5, 3689348814741910323.2 as 0).
+TEST(NumberParser, DigitsBeyondSixtyFourBitsDoNotWrapRound) {
+    expectValues({
+        {"1844674407370955162.1", true, 0x1.999999999999ap+60},
+        {"3689348814741910323.2", true, 0x1.999999999999ap+61},
+        {"18446744073709551.621", true, 0x1.0624dd2f1a9fcp+54},
+        {"184467440737095516.1", true, 0x1.47ae147ae147bp+57},
+        {"18446744073709551621", true, 0x1p+64},
+        {"36893488147419103232", true, 0x1p+65},
+        {"-1844674407370955162.1", true, -0x1.999999999999ap+60},
+        {"1.8446744073709551621", true, 0x1.d83c94fb6d2acp+0},
+    });
+}
+
 // Where a huge value stops being the largest double: halfway to 2^1024.
 TEST(NumberParser, TheOverflowBoundaryIsCorrectlyRounded) {
     const double largest = 1.7976931348623157e308;

@@ -53,6 +53,17 @@ TEST(Processors, FollowTheAffinityAndTheQuota) {
 
 const std::pair<std::string, std::string> version2Mounted{"sys/fs/cgroup/cgroup.controllers", "cpu io memory pids\n"};
 
+// The cpu controller's group /mine with a quota of two processors, and
+// another group, /other, with a quota of one, as /proc/self/cgroup lists
+// them in `groups`.
+Files otherGroupsBeside(const std::string& groups) {
+    return {{"proc/self/cgroup", groups},
+            {"sys/fs/cgroup/cpu/mine/cpu.cfs_quota_us", "200000\n"},
+            {"sys/fs/cgroup/cpu/mine/cpu.cfs_period_us", "100000\n"},
+            {"sys/fs/cgroup/cpu/other/cpu.cfs_quota_us", "100000\n"},
+            {"sys/fs/cgroup/cpu/other/cpu.cfs_period_us", "100000\n"}};
+}
+
 struct QuotaCase {
     const char* name;
     Files files;
@@ -161,6 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"},
                    {"sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
                   false, 0},
+        // A controller's name is matched whole: cpuset and cpuacct are
+        // other controllers, whose groups (here with a quota of one) are
+        // not the cpu controller's (a quota of two), in either order.
+        QuotaCase{"version1CpuThenCpuset", otherGroupsBeside("3:cpu:/mine\n2:cpuset:/other\n"), true, 2},
+        QuotaCase{"version1CpusetThenCpu", otherGroupsBeside("2:cpuset:/other\n3:cpu:/mine\n"), true, 2},
+        QuotaCase{"version1CpuThenCpuacct", otherGroupsBeside("3:cpu:/mine\n2:cpuacct:/other\n"), true, 2},
+        QuotaCase{"version1CpuacctThenCpu", otherGroupsBeside("2:cpuacct:/other\n3:cpu:/mine\n"), true, 2},
+        QuotaCase{"version1CpusetAndCpuacctAroundCpu",
+                  otherGroupsBeside("2:cpuset:/other\n3:cpu:/mine\n4:cpuacct:/other\n"), true, 2},
+        QuotaCase{"version1OnlyCpuset", otherGroupsBeside("2:cpuset:/other\n"), false, 0},
         QuotaCase{"bothVersionsTheLeast",
                   {{"proc/self/cgroup", "3:cpu:/a\n0::/b\n"},
                    version2Mounted,

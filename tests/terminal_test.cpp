@@ -10,7 +10,11 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <vector>
 
 namespace {
@@ -414,16 +418,30 @@ TEST(TerminalKey, ALaterKeyIsLeftForTheShell) {
     }
 }
 
+// How the shell starts the program: in the foreground, or in a process
+// group of its own behind the shell's (as "nalvex < system.txt &" does),
+// with SIGTTOU and SIGTTIN as the shell leaves them to it.
+struct Launch {
+    bool background = false;
+    bool ignoreTtou = false;  // as some scripts and shells leave it
+    bool ignoreTtin = false;
+    bool resetModeOnStop = false;     // the shell puts its own mode back when the job stops
+    const char* inputFile = nullptr;  // the program's standard input; the terminal if none
+    const char* typedAhead = "";      // typed on the terminal before the shell starts
+};
+
 // The part a job-control shell plays, acted in the terminal's own session:
-// it starts the program in a process group of its own in the foreground;
-// when the program stops it takes the terminal back (and, like shells, may
-// put back the mode it had itself) and tells the test; on the test's word
-// it hands the terminal back and continues the program; it exits with the
+// it starts the program in a process group of its own, in the foreground or
+// behind; when the program stops it takes the terminal back (and, like
+// shells, may put back the mode it had itself) and tells the test which
+// signal stopped it; on the test's word it hands the terminal to the
+// program and continues it (a job brought to the front); it exits with the
 // program's status.
 struct JobControl : Terminal {
-    int events[2] = {-1, -1};  // shell to test: the program's pid, then 'S' per stop
-    int orders[2] = {-1, -1};  // test to shell: 'C' to continue
+    int events[2] = {-1, -1};  // shell to test: the program's pid, then 'S' and the signal per stop
+    int orders[2] = {-1, -1};  // test to shell: 'C' to bring it to the front and continue it
     pid_t program = -1;
+    int stopSignal = 0;  // of the last stop
 
     ~JobControl() {
         for (int fd : {events[0], events[1], orders[0], orders[1]}) {
@@ -432,32 +450,50 @@ struct JobControl : Terminal {
         if (program > 0) kill(program, SIGKILL);
     }
 
-    [[noreturn]] static void actShell(int eventFd, int orderFd, bool resetModeOnStop) {
+    // In the forked child, before the exec: the program's input.
+    static void redirectInput(const Launch& launch) {
+        if (launch.inputFile != nullptr) {
+            const int fd = open(launch.inputFile, O_RDONLY);
+            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
+            close(fd);
+        }
+        setenv("LC_ALL", "C.UTF-8", 1);
+    }
+
+    // The same with the program's own process group and its signals as
+    // the launch gives them.
+    static void prepareProgram(const Launch& launch) {
+        setpgid(0, 0);
+        if (!launch.background) tcsetpgrp(STDIN_FILENO, getpid());
+        std::signal(SIGTTOU, launch.ignoreTtou ? SIG_IGN : SIG_DFL);
+        std::signal(SIGTTIN, launch.ignoreTtin ? SIG_IGN : SIG_DFL);
+        redirectInput(launch);
+    }
+
+    [[noreturn]] static void actShell(int eventFd, int orderFd, const Launch& launch) {
         std::signal(SIGTTOU, SIG_IGN);  // to take the terminal back from the background
         termios shellMode{};
         tcgetattr(STDIN_FILENO, &shellMode);
         const pid_t child = fork();
         if (child == 0) {
-            setpgid(0, 0);
-            tcsetpgrp(STDIN_FILENO, getpid());
-            std::signal(SIGTTOU, SIG_DFL);
             close(eventFd);
             close(orderFd);
-            setenv("LC_ALL", "C.UTF-8", 1);
+            prepareProgram(launch);
             execProgramUnderTest();
             _exit(127);
         }
         setpgid(child, child);
-        tcsetpgrp(STDIN_FILENO, child);
+        if (!launch.background) tcsetpgrp(STDIN_FILENO, child);
         if (write(eventFd, &child, sizeof child) != sizeof child) _exit(120);
         for (;;) {
             int status = 0;
             if (waitpid(child, &status, WUNTRACED) != child) _exit(121);
             if (WIFSTOPPED(status)) {
                 tcsetpgrp(STDIN_FILENO, getpgrp());
-                if (resetModeOnStop) tcsetattr(STDIN_FILENO, TCSANOW, &shellMode);
+                if (launch.resetModeOnStop) tcsetattr(STDIN_FILENO, TCSANOW, &shellMode);
+                const char stop[2] = {'S', static_cast<char>(WSTOPSIG(status))};
                 char order = 0;
-                if (write(eventFd, "S", 1) != 1 || read(orderFd, &order, 1) != 1) _exit(122);
+                if (write(eventFd, stop, 2) != 2 || read(orderFd, &order, 1) != 1) _exit(122);
                 tcsetpgrp(STDIN_FILENO, child);
                 kill(-child, SIGCONT);
                 continue;
@@ -467,7 +503,9 @@ struct JobControl : Terminal {
         }
     }
 
-    void start(bool resetModeOnStop) {
+    using Shell = void (*)(int eventFd, int orderFd, const Launch& launch);
+
+    void start(const Launch& launch, Shell shell = actShell) {
         ASSERT_EQ(pipe(events), 0);
         ASSERT_EQ(pipe(orders), 0);
         const int eventFd = events[1];
@@ -476,9 +514,12 @@ struct JobControl : Terminal {
         ASSERT_TRUE(PseudoTerminal::start(
             [=] {
                 for (int fd : testEnds) close(fd);
-                actShell(eventFd, orderFd, resetModeOnStop);
+                shell(eventFd, orderFd, launch);
+                _exit(127);
             },
-                                          [this] { modeRead = tcgetattr(master, &before) == 0; }));
+            [this, &launch] {
+                modeRead = tcgetattr(master, &before) == 0 && PseudoTerminal::type(launch.typedAhead);
+            }));
         ASSERT_TRUE(modeRead);
         close(events[1]);
         close(orders[0]);
@@ -486,19 +527,53 @@ struct JobControl : Terminal {
         ASSERT_TRUE(receive(&program, sizeof program)) << "the shell did not start the program";
     }
 
+    void start(bool resetModeOnStop) {
+        Launch launch;
+        launch.resetModeOnStop = resetModeOnStop;
+        start(launch);
+    }
+
     bool receive(void* bytes, std::size_t size) {
-        pollfd ready{events[0], POLLIN, 0};
-        return poll(&ready, 1, static_cast<int>(patience.count())) == 1 &&
-               read(events[0], bytes, size) == static_cast<ssize_t>(size);
+        const auto deadline = Clock::now() + patience;
+        auto* into = static_cast<char*>(bytes);
+        std::size_t got = 0;
+        while (got < size) {
+            if (Clock::now() > deadline) return false;
+            pollfd ready{events[0], POLLIN, 0};
+            if (poll(&ready, 1, 0) != 1) {
+                // What the program shows is read meanwhile.
+                drain(std::chrono::milliseconds(10));
+                continue;
+            }
+            const ssize_t piece = read(events[0], into + got, size - got);
+            if (piece <= 0) return false;
+            got += static_cast<std::size_t>(piece);
+        }
+        return true;
     }
 
     bool stopped() {
-        char event = 0;
-        return receive(&event, 1) && event == 'S';
+        char event[2] = {};
+        if (!receive(event, 2) || event[0] != 'S') return false;
+        stopSignal = event[1];
+        return true;
     }
 
     bool resume() const { return write(orders[1], "C", 1) == 1; }
 };
+
+// The stopped program continued in the front: back in the key-wait mode
+// and still waiting, then ended cleanly by a key.
+void resumeAndEndWithAKey(JobControl& j, const HeldTerminal& held) {
+    ASSERT_TRUE(j.resume());
+    ASSERT_TRUE(j.waitingForKey());
+    EXPECT_TRUE(j.stillRunningAfter(std::chrono::milliseconds(200)));
+    const std::size_t shown = j.seen.size();
+    j.type("q");
+    const int status = j.finish();
+    j.program = -1;
+    expectCleanEnd(j, status, shown, held);
+}
 
 struct StopCase {
     const char* name;
@@ -520,15 +595,7 @@ TEST_P(JobControlTest, StopGivesTheModeBackAndContinueTakesTheWaitUpAgain) {
     // Stopped, the program has left the terminal as it found it: the shell
     // after it reads lines again.
     EXPECT_TRUE(j.modeIsAsBefore());
-    ASSERT_TRUE(j.resume());
-    // Continued, it is back in the key-wait mode and still waiting.
-    ASSERT_TRUE(j.waitingForKey());
-    EXPECT_TRUE(j.stillRunningAfter(std::chrono::milliseconds(200)));
-    const std::size_t shown = j.seen.size();
-    j.type("q");
-    const int status = j.finish();
-    j.program = -1;
-    expectCleanEnd(j, status, shown, held);
+    resumeAndEndWithAKey(j, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -555,6 +622,258 @@ TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
     const int status = t.finish();
     expectCleanEnd(t, status, shown, held);
 }
+
+// A system in a file that goes away with the test.
+struct SystemFile {
+    std::string path;
+    explicit SystemFile(const std::string& content) {
+        char name[] = "/tmp/nalvex-input-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        path = name;
+        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        close(fd);
+    }
+    ~SystemFile() { unlink(path.c_str()); }
+    SystemFile(const SystemFile&) = delete;
+    SystemFile& operator=(const SystemFile&) = delete;
+};
+
+// A program started behind the job in front (as "nalvex < system.txt &"),
+// its input a file so that it runs to its key wait at once, does not take
+// the terminal from the job in front: it stops as job control stops a
+// background reader, by SIGTTOU, or SIGTTIN where SIGTTOU is ignored, the
+// mode untouched and what was typed there still there; brought to the front
+// it waits for its key as always. Where neither signal can stop it, it ends
+// without the wait and leaves the terminal alone.
+struct BackgroundCase {
+    const char* name;
+    bool ignoreTtou;
+    bool ignoreTtin;
+    int stopSignal;  // 0: it is not stopped
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
+
+class BackgroundStart : public testing::TestWithParam<BackgroundCase> {};
+
+const std::string typedForTheJobInFront = "ls -l";
+
+TEST_P(BackgroundStart, TheTerminalIsTakenOnlyOnceTheProgramIsInFront) {
+    const BackgroundCase& c = GetParam();
+    const SystemFile input("1 0 5\n");
+    JobControl j;
+    Launch launch;
+    launch.background = true;
+    launch.ignoreTtou = c.ignoreTtou;
+    launch.ignoreTtin = c.ignoreTtin;
+    launch.inputFile = input.path.c_str();
+    launch.typedAhead = typedForTheJobInFront.c_str();
+    j.start(launch);
+    const HeldTerminal held(j);
+    ASSERT_TRUE(j.waitFor(clearSequence + zeroLastPivot)) << j.seen;
+    if (c.stopSignal == 0) {
+        const int status = j.finish();
+        j.program = -1;
+        EXPECT_TRUE(exitedWithZero(status)) << status;
+        EXPECT_TRUE(j.modeIsAsBefore());
+        EXPECT_EQ(held.unread(), typedForTheJobInFront);
+        return;
+    }
+    ASSERT_TRUE(j.stopped()) << "the program did not stop: " << j.seen;
+    EXPECT_EQ(j.stopSignal, c.stopSignal) << strsignal(j.stopSignal);
+    EXPECT_TRUE(j.modeIsAsBefore()) << "the mode was changed from the background";
+    EXPECT_EQ(held.unread(), typedForTheJobInFront) << "the input of the job in front was dropped";
+    resumeAndEndWithAKey(j, held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, BackgroundStart,
+    testing::Values(BackgroundCase{"asTheShellLeavesThem", false, false, SIGTTOU},
+                    BackgroundCase{"ttouIgnored", true, false, SIGTTIN},
+                    BackgroundCase{"ttinIgnored", false, true, SIGTTOU},
+                    BackgroundCase{"bothIgnored", true, true, 0}),
+    [](const testing::TestParamInfo<BackgroundCase>& info) { return std::string(info.param.name); });
+
+// The shell's child starts the program behind the shell's job and ends at
+// once: the program's parent is then outside the terminal's session, its
+// process group orphaned, and the system stops no such group for job
+// control (there is nobody to continue it). The shell waits until the
+// program has ended; the test, a subreaper, reaps it.
+[[noreturn]] void actOrphaningShell(int eventFd, int orderFd, const Launch& launch) {
+    int alive[2];
+    if (pipe(alive) != 0) _exit(123);
+    const pid_t middle = fork();
+    if (middle == 0) {
+        const pid_t parent = getpid();
+        const pid_t program = fork();
+        if (program == 0) {
+            close(alive[0]);
+            close(eventFd);
+            close(orderFd);
+            JobControl::prepareProgram(launch);
+            for (int wait = 0; wait < 10000 && getppid() == parent; ++wait) usleep(1000);
+            execProgramUnderTest();
+            _exit(127);
+        }
+        setpgid(program, program);
+        _exit(write(eventFd, &program, sizeof program) == sizeof program ? 0 : 120);
+    }
+    close(alive[1]);
+    waitpid(middle, nullptr, 0);
+    char byte = 0;
+    while (read(alive[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+}
+
+TEST(TerminalKey, AnOrphanedBackgroundGroupEndsWithoutTheWait) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const SystemFile input("1 0 5\n");
+    JobControl j;
+    Launch launch;
+    launch.background = true;
+    launch.ignoreTtou = true;  // SIGTTIN would stop it, were it not orphaned
+    launch.inputFile = input.path.c_str();
+    launch.typedAhead = typedForTheJobInFront.c_str();
+    j.start(launch, actOrphaningShell);
+    const HeldTerminal held(j);
+    int status = -1;
+    const auto deadline = PseudoTerminal::Clock::now() + j.patience;
+    while (waitpid(j.program, &status, WNOHANG) != j.program && PseudoTerminal::Clock::now() < deadline) {
+        j.drain(std::chrono::milliseconds(20));
+        status = -1;
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    if (status != -1) j.program = -1;
+    EXPECT_TRUE(exitedWithZero(status)) << "the program did not end: " << j.seen;
+    EXPECT_TRUE(j.seen.find(clearSequence + zeroLastPivot) != std::string::npos) << j.seen;
+    EXPECT_TRUE(exitedWithZero(j.finish()));
+    EXPECT_TRUE(j.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), typedForTheJobInFront);
+}
+
+// Two instances in one job, both in the foreground (as two programs of a
+// pipeline), each started on "1 0 5" from a file; the second is started
+// once the first waits for its key, on the test's word.
+[[noreturn]] void actTwoInstances(int eventFd, int orderFd, const Launch& launch) {
+    for (int i = 0; i < 2; ++i) {
+        char order = 0;
+        if (i == 1 && read(orderFd, &order, 1) != 1) _exit(122);
+        const pid_t instance = fork();
+        if (instance == 0) {
+            close(eventFd);
+            close(orderFd);
+            JobControl::redirectInput(launch);
+            execProgramUnderTest();
+            _exit(127);
+        }
+        if (write(eventFd, &instance, sizeof instance) != sizeof instance) _exit(120);
+    }
+    // Each instance's pid, as it ends.
+    int failures = 0;
+    for (int i = 0; i < 2; ++i) {
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (ended < 0) _exit(121);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+        if (write(eventFd, &ended, sizeof ended) != sizeof ended) _exit(120);
+    }
+    _exit(failures == 0 ? 0 : 1);
+}
+
+// Whether the process is blocked in a read of one byte: the program's key
+// read (its input is a file, whose reads never block). Unknown where the
+// system does not show it.
+enum class InRead { Yes, No, Unknown };
+
+InRead blockedInOneByteRead(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    std::string buffer;
+    std::string count;
+    if (!(file >> number >> descriptor >> buffer >> count)) return file.is_open() ? InRead::No : InRead::Unknown;
+    return number == SYS_read && count == "0x1" ? InRead::Yes : InRead::No;
+}
+
+InRead awaitKeyRead(JobControl& j, pid_t pid) {
+    const auto deadline = PseudoTerminal::Clock::now() + j.patience;
+    InRead state = InRead::No;
+    while ((state = blockedInOneByteRead(pid)) == InRead::No && PseudoTerminal::Clock::now() < deadline) {
+        j.drain(std::chrono::milliseconds(10));
+    }
+    return state;
+}
+
+// Stops the process and waits until it is stopped, so that a key typed
+// then goes to the other instance.
+bool stopNow(pid_t pid) {
+    if (kill(pid, SIGSTOP) != 0) return false;
+    for (int wait = 0; wait < 5000; ++wait) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t name = stat.rfind(')');
+        if (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T') return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+// The second instance finds the terminal in the first one's key-wait mode.
+// Whichever takes its key first (the other stopped meanwhile, so that the
+// key is not for both to race for), the terminal ends in the mode it had
+// before either; while the first still waits, it waits in its mode. The
+// second, continued once the first has put the terminal back in line mode,
+// takes a line as its key: it changed nothing, so it has nothing to put
+// back.
+class TwoInstances : public testing::TestWithParam<bool> {};
+
+TEST_P(TwoInstances, LeaveTheTerminalAsTheFirstFoundIt) {
+    const bool firstEndsFirst = GetParam();
+    const SystemFile input("1 0 5\n");
+    JobControl j;
+    Launch launch;
+    launch.inputFile = input.path.c_str();
+    j.start(launch, actTwoInstances);
+    const HeldTerminal held(j);
+    const pid_t first = j.program;
+    const InRead firstWaits = awaitKeyRead(j, first);
+    if (firstWaits == InRead::Unknown) GTEST_SKIP() << "this system does not show a process's system call";
+    ASSERT_EQ(firstWaits, InRead::Yes) << j.seen;
+    ASSERT_TRUE(j.resume());
+    pid_t second = -1;
+    ASSERT_TRUE(j.receive(&second, sizeof second));
+    ASSERT_EQ(awaitKeyRead(j, second), InRead::Yes) << j.seen;
+    const pid_t ends = firstEndsFirst ? first : second;
+    const pid_t waits = firstEndsFirst ? second : first;
+    ASSERT_TRUE(stopNow(waits));
+    j.type("k");
+    pid_t ended = -1;
+    EXPECT_TRUE(j.receive(&ended, sizeof ended));
+    EXPECT_EQ(ended, ends);
+    if (firstEndsFirst) {
+        EXPECT_TRUE(j.modeIsAsBefore());
+    } else {
+        termios mode{};
+        ASSERT_EQ(tcgetattr(j.master, &mode), 0);
+        EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u) << "the first instance no longer waits in its mode";
+    }
+    ASSERT_EQ(kill(waits, SIGCONT), 0);
+    j.type(firstEndsFirst ? "k\n" : "k");
+    EXPECT_TRUE(j.receive(&ended, sizeof ended));
+    EXPECT_EQ(ended, waits);
+    const int status = j.finish();
+    j.program = -1;
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_TRUE(j.modeIsAsBefore());
+    EXPECT_EQ(held.unread(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TwoInstances, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "firstEndsFirst" : "secondEndsFirst");
+                         });
 
 }  // namespace
 

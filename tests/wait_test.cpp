@@ -35,10 +35,11 @@ void busyFor(microseconds length) {
 // Two threads hand a turn back and forth, each writing a payload before it
 // announces; the delays before each hand-over straddle the spin bound, so
 // that the waits end while spinning, while going to sleep and while asleep:
-// a lost wake-up hangs (and the watchdog fails the test), a missing
-// ordering shows as a payload not yet seen.
+// a lost wake-up hangs (and the watchdog fails the test, naming the side
+// that waits and its turn), a missing ordering shows as a payload not yet
+// seen.
 TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
-    const Watchdog watchdog("turns", std::chrono::seconds(60));
+    Watchdog watchdog("turns handed back and forth");
     constexpr int turns = 4000;
     std::atomic<std::int32_t> ping{0};
     std::atomic<std::int32_t> pong{0};
@@ -53,6 +54,7 @@ TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
     const std::vector<int> otherDelays = delays(2);
     std::thread other([&] {
         for (std::int32_t turn = 1; turn <= turns; ++turn) {
+            watchdog.note(1, "the other thread waits for the ping of its turn", turn);
             if (awaitChange(ping, turn - 1) != turn) wrongPayloads.fetch_add(1);
             for (const int v : payload) {
                 if (v != turn) wrongPayloads.fetch_add(1);
@@ -67,6 +69,7 @@ TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
         busyFor(microseconds(ownDelays[static_cast<std::size_t>(turn - 1)]));
         payload.fill(turn);
         announce(ping, turn);
+        watchdog.note(0, "the test's thread waits for the pong of its turn", turn);
         if (awaitChange(pong, turn - 1) != turn) wrongPayloads.fetch_add(1);
         for (const int v : payload) {
             if (v != -turn) wrongPayloads.fetch_add(1);
@@ -77,20 +80,24 @@ TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
 }
 
 TEST(Wait, OneAnnounceWakesEverySleeperOfTheWord) {
-    const Watchdog watchdog("sleepers", std::chrono::seconds(60));
+    Watchdog watchdog("sleepers of one word");
     constexpr int sleeperCount = 8;
     std::atomic<std::int32_t> word{0};
     for (std::int32_t round = 1; round <= 10; ++round) {
         std::atomic<int> woken{0};
         std::vector<std::thread> sleepers;
+        watchdog.note(0, "the test's thread starts the sleepers of the round", round);
         for (int s = 0; s < sleeperCount; ++s) {
-            sleepers.emplace_back([&] {
+            sleepers.emplace_back([&, s] {
+                watchdog.note(s + 1, "a sleeper waits on the word in the round", round);
                 if (awaitChange(word, round - 1) == round) woken.fetch_add(1);
+                watchdog.note(s + 1, "a sleeper was woken in the round", round);
             });
         }
         std::this_thread::sleep_for(milliseconds(20));  // long past the spin: all asleep
         EXPECT_EQ(woken.load(), 0);
         announce(word, round);
+        watchdog.note(0, "the test's thread has announced and waits for the sleepers of the round to end", round);
         for (std::thread& t : sleepers) t.join();
         EXPECT_EQ(woken.load(), sleeperCount) << "round " << round;
     }
@@ -99,19 +106,26 @@ TEST(Wait, OneAnnounceWakesEverySleeperOfTheWord) {
 // Words far enough apart share a slot of sleeper counts; an announce on
 // one must not end a wait on the other.
 TEST(Wait, AnAnnounceOnAnotherWordDoesNotEndTheWait) {
-    const Watchdog watchdog("other word", std::chrono::seconds(60));
+    Watchdog watchdog("an announce on another word");
     std::vector<std::atomic<std::int32_t>> words(1024);
     for (const std::size_t apart : {std::size_t{1}, std::size_t{64}, std::size_t{1000}}) {
         std::atomic<std::int32_t>& awaited = words[0];
         std::atomic<std::int32_t>& other = words[apart];
         awaited.store(0);
         std::atomic<std::int32_t> returned{-1};
-        std::thread waiter([&] { returned.store(awaitChange(awaited, 0)); });
+        watchdog.note(0, "the test's thread announces on the words this far apart", static_cast<std::int64_t>(apart));
+        std::thread waiter([&] {
+            watchdog.note(1, "the lone waiter waits on its word, this far from the other", static_cast<std::int64_t>(apart));
+            returned.store(awaitChange(awaited, 0));
+            watchdog.note(1, "the lone waiter was woken", static_cast<std::int64_t>(apart));
+        });
         std::this_thread::sleep_for(milliseconds(20));
         announce(other, 7);
         std::this_thread::sleep_for(milliseconds(20));
         EXPECT_EQ(returned.load(), -1) << apart;
         announce(awaited, 3);
+        watchdog.note(0, "the test's thread has announced on the awaited word and waits for the waiter to end",
+                      static_cast<std::int64_t>(apart));
         waiter.join();
         EXPECT_EQ(returned.load(), 3) << apart;
     }
@@ -126,16 +140,20 @@ std::chrono::nanoseconds threadTime() {
 // A wait of 300 ms that spun would take as much processor time; one that
 // sleeps takes its spin and little more.
 TEST(Wait, ALongWaitLeavesTheProcessor) {
-    const Watchdog watchdog("long wait", std::chrono::seconds(60));
+    Watchdog watchdog("a long wait");
     std::atomic<std::int32_t> word{0};
     std::chrono::nanoseconds used{};
+    watchdog.note(0, "the test's thread waits 300 ms, then announces");
     std::thread waiter([&] {
+        watchdog.note(1, "the lone waiter waits");
         const auto before = threadTime();
         awaitChange(word, 0);
         used = threadTime() - before;
+        watchdog.note(1, "the lone waiter was woken");
     });
     std::this_thread::sleep_for(milliseconds(300));
     announce(word, 1);
+    watchdog.note(0, "the test's thread has announced and waits for the waiter to end");
     waiter.join();
     EXPECT_LT(used, milliseconds(100));
 }

@@ -22,30 +22,56 @@
 
 namespace {
 
+// Where a member is in the tasks of these tests, for the watchdog: its
+// share of task `task` begun or done, and the caller handing a task out.
+void noteShare(Watchdog* watchdog, std::int32_t member, bool done, std::int64_t task) {
+    if (watchdog == nullptr) return;
+    if (!done) {
+        watchdog->note(member, "works its share of the task", task);
+    } else if (member == 0) {
+        watchdog->note(member, "the caller did its share and waits in runTeam for the others'", task);
+    } else {
+        watchdog->note(member, "a thread did its share and waits for the next task", task);
+    }
+}
+
+void noteHandedOut(Watchdog& watchdog, std::int64_t task) {
+    watchdog.note(0, "the caller hands out the task in runTeam", task);
+}
+
 // Each member marks the rows of its share with its index.
 struct Marks {
     std::vector<int> owner;
     std::atomic<int> calls{0};
     std::atomic<int> membersSeen{0};
+    Watchdog* watchdog = nullptr;
+    std::int64_t task = 0;
 };
 
 void mark(void* context, std::int32_t member, std::int32_t members) {
     auto& marks = *static_cast<Marks*>(context);
+    noteShare(marks.watchdog, member, false, marks.task);
     std::int32_t first = 0;
     std::int32_t last = 0;
     shareOf(static_cast<std::int32_t>(marks.owner.size()), member, members, first, last);
     for (std::int32_t r = first; r < last; ++r) marks.owner[static_cast<std::size_t>(r)] += member + 1;
     marks.calls.fetch_add(1);
     marks.membersSeen.store(members);
+    noteShare(marks.watchdog, member, true, marks.task);
 }
 
 TEST(WorkerTeam, EveryRowIsWorkedOnceByTheMemberItsIndexGives) {
+    Watchdog watchdog("tasks shared by index");
+    std::int64_t task = 0;
     for (const std::int32_t wanted : {1, 2, 3, 8, 64, 100}) {
         WorkerTeam team;
         startTeam(team, wanted);
         for (int round = 0; round < 50; ++round) {
             Marks marks;
             marks.owner.assign(1000, 0);
+            marks.watchdog = &watchdog;
+            marks.task = ++task;
+            noteHandedOut(watchdog, task);
             runTeam(team, mark, &marks, 1000);
             const int members = marks.membersSeen.load();
             EXPECT_EQ(marks.calls.load(), members) << wanted;
@@ -74,30 +100,39 @@ struct Blocks {
     std::vector<std::atomic<int>> taken;
     std::atomic<int> shortBlocks{0};
     std::int32_t minimum = 1;
+    Watchdog* watchdog = nullptr;
+    std::int64_t task = 0;
     explicit Blocks(std::size_t rows) : taken(rows) {}
 };
 
-void takeBlocks(void* context, std::int32_t, std::int32_t) {
+void takeBlocks(void* context, std::int32_t member, std::int32_t) {
     auto& b = *static_cast<Blocks*>(context);
+    noteShare(b.watchdog, member, false, b.task);
     std::int32_t first = 0;
     std::int32_t last = 0;
     while (takeBlock(b.blocks, first, last)) {
         if (last - first < b.minimum && last != b.blocks.end) b.shortBlocks.fetch_add(1);
         for (std::int32_t r = first; r < last; ++r) b.taken[static_cast<std::size_t>(r)].fetch_add(1);
     }
+    noteShare(b.watchdog, member, true, b.task);
 }
 
 TEST(WorkerTeam, BlocksCoverTheRangeOnceWhoeverTakesThem) {
     const struct {
         std::int32_t wanted, from, to, minimum;
     } cases[] = {{1, 0, 1000, 4}, {3, 5, 1000, 4}, {8, 100, 3000, 16}, {8, 0, 7, 4}, {64, 1, 2, 1}, {8, 3, 3, 4}};
+    Watchdog watchdog("blocks taken by whoever is free");
+    std::int64_t task = 0;
     for (const auto& c : cases) {
         WorkerTeam team;
         startTeam(team, c.wanted);
         for (int round = 0; round < 20; ++round) {
             Blocks b(static_cast<std::size_t>(c.to));
             b.minimum = c.minimum;
+            b.watchdog = &watchdog;
+            b.task = ++task;
             startBlocks(b.blocks, c.from, c.to, team.members, c.minimum);
+            noteHandedOut(watchdog, task);
             runTeam(team, takeBlocks, &b, c.to - c.from);
             for (std::int32_t r = 0; r < c.to; ++r) {
                 ASSERT_EQ(b.taken[static_cast<std::size_t>(r)].load(), r >= c.from ? 1 : 0)
@@ -126,26 +161,36 @@ TEST(WorkerTeam, SmallTasksStayWithTheCaller) {
 struct Calls {
     std::atomic<int> perMember[8] = {};
     std::atomic<int> membersSeen{0};
+    Watchdog* watchdog = nullptr;
+    std::int64_t task = 0;
 };
 
 void countWithOneSlowMember(void* context, std::int32_t member, std::int32_t members) {
     auto& calls = *static_cast<Calls*>(context);
+    noteShare(calls.watchdog, member, false, calls.task);
     if (member == members - 1) std::this_thread::sleep_for(std::chrono::milliseconds(3));
     calls.perMember[member].fetch_add(1);
     calls.membersSeen.store(members);
+    noteShare(calls.watchdog, member, true, calls.task);
 }
 
 // Tasks far apart in time, and a member far slower than the rest: the
 // threads are asleep when each task comes, and the caller is asleep when the
 // slow member finishes. Each is woken, no member misses a task, and runTeam
-// returns only once all have finished.
+// returns only once all have finished. A wake that is lost (the caller is
+// the only one asleep on its word) stops the team, and the watchdog names
+// the member and the task.
 TEST(WorkerTeam, MembersAsleepAreWokenForEveryTask) {
-    const Watchdog watchdog("sleeping members", std::chrono::seconds(60));
+    Watchdog watchdog("members asleep between tasks");
     WorkerTeam team;
     startTeam(team, 4);
     Calls calls;
+    calls.watchdog = &watchdog;
     for (int task = 1; task <= 30; ++task) {
+        watchdog.note(0, "the caller waits before handing out the task", task);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        calls.task = task;
+        noteHandedOut(watchdog, task);
         runTeam(team, countWithOneSlowMember, &calls, 1000);
         for (std::int32_t m = 0; m < team.members; ++m) ASSERT_EQ(calls.perMember[m].load(), task) << "member " << m;
     }
@@ -226,12 +271,14 @@ void measureStack(void* context, std::int32_t member, std::int32_t) {
 // The memory check counts a team's threads by teamBytes; it must cover the
 // stacks the threads really have.
 TEST(WorkerTeam, ItsEstimateCoversTheStacksOfItsThreads) {
-    const Watchdog watchdog("the team's stacks", std::chrono::seconds(60));
+    Watchdog watchdog("the team's stacks");
     for (const std::int32_t wanted : {2, 5, 64}) {
         WorkerTeam team;
         startTeam(team, wanted);
         Stacks stacks;
+        noteHandedOut(watchdog, wanted);
         runTeam(team, measureStack, &stacks, 1000);
+        watchdog.note(0, "the caller has the stacks measured", wanted);
         const std::int32_t members = team.members;
         stopTeam(team);
         EXPECT_EQ(stacks.threads.load(), members - 1) << wanted;

@@ -9,14 +9,54 @@
 
 namespace {
 
-// What the signal handlers need: the terminal, the mode to put back and the
-// key-wait mode to go back into after a stop. Set before the handlers are
-// installed and cleared after they are removed; inKeyMode changes only with
-// the handled signals blocked, so a handler sees it agree with the terminal.
+// What the signal handlers need: the terminal and the mode the wait found
+// it in. Set before the handlers are installed and cleared after they are
+// removed; inKeyMode changes only with the handled signals blocked, so a
+// handler sees it agree with the terminal. continues counts the SIGCONTs
+// that arrived, so that a stop we asked for can be told from one the
+// system discarded.
 int terminalFd = -1;
-termios savedMode;
-termios keyMode;
+termios foundMode;
 volatile sig_atomic_t inKeyMode = 0;
+volatile sig_atomic_t continues = 0;
+
+// What the wait changes: no line editing, no echo, and Ctrl-C, Ctrl-\ and
+// Ctrl-Z are keys like any other, as are Ctrl-S and Ctrl-Q; a read returns
+// each byte. Of these it changes only what was not so already when it found
+// the terminal, and puts back only that, leaving the rest of the mode to
+// whoever changed it meanwhile. So two instances waiting on one terminal (a
+// pipeline) leave it as the first found it, in whichever order they end:
+// the second found the flags cleared and changes none of them, where
+// putting back a whole saved mode would have it restore the first one's
+// key-wait mode.
+constexpr tcflag_t keyLocalFlags = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+constexpr tcflag_t keyInputFlags = IXON | ICRNL | INLCR | IGNCR;
+
+tcflag_t changedLocal() { return foundMode.c_lflag & keyLocalFlags; }
+tcflag_t changedInput() { return foundMode.c_iflag & keyInputFlags; }
+bool changedTiming() { return foundMode.c_cc[VMIN] != 1 || foundMode.c_cc[VTIME] != 0; }
+
+termios keyModeFrom(const termios& now) {
+    termios key = now;
+    key.c_lflag &= static_cast<tcflag_t>(~changedLocal());
+    key.c_iflag &= static_cast<tcflag_t>(~changedInput());
+    if (changedTiming()) {
+        key.c_cc[VMIN] = 1;
+        key.c_cc[VTIME] = 0;
+    }
+    return key;
+}
+
+termios restoredFrom(const termios& now) {
+    termios restored = now;
+    restored.c_lflag |= changedLocal();
+    restored.c_iflag |= changedInput();
+    if (changedTiming() && now.c_cc[VMIN] == 1 && now.c_cc[VTIME] == 0) {
+        restored.c_cc[VMIN] = foundMode.c_cc[VMIN];
+        restored.c_cc[VTIME] = foundMode.c_cc[VTIME];
+    }
+    return restored;
+}
 
 // The signals that end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the
 // mode is put back first. Job control: a stop puts the mode back for the
@@ -47,11 +87,18 @@ sigset_t handledSet() {
 
 // The mode is ours to change only while our process group has the terminal:
 // in the background the mode belongs to whoever is in front, and changing it
-// would stop us with SIGTTOU.
-bool inForeground() { return tcgetpgrp(terminalFd) == getpgrp(); }
+// would stop us with SIGTTOU (or, were SIGTTOU ignored, change the mode of
+// the job in front).
+bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
-void setModeIfOurs(const termios& mode) {
-    if (terminalFd >= 0 && inKeyMode && inForeground()) tcsetattr(terminalFd, TCSANOW, &mode);
+// From a handler: the key-wait mode (entering) or the mode put back, each
+// made from the mode the terminal has now.
+void setModeIfOurs(bool entering) {
+    const int fd = terminalFd;
+    termios now;
+    if (fd < 0 || !inKeyMode || !inForeground(fd) || tcgetattr(fd, &now) != 0) return;
+    const termios mode = entering ? keyModeFrom(now) : restoredFrom(now);
+    tcsetattr(fd, TCSANOW, &mode);
 }
 
 void setDefaultAction(int signal) {
@@ -62,7 +109,7 @@ void setDefaultAction(int signal) {
 }
 
 void restoreAndDie(int signal) {
-    setModeIfOurs(savedMode);
+    setModeIfOurs(false);
     // Die of the signal as the process would have without us: raised while
     // blocked, it arrives when this handler returns and the mask is undone.
     setDefaultAction(signal);
@@ -71,7 +118,8 @@ void restoreAndDie(int signal) {
 
 void onContinue(int) {
     const int savedErrno = errno;
-    setModeIfOurs(keyMode);
+    continues = continues + 1;
+    setModeIfOurs(true);
     errno = savedErrno;
 }
 
@@ -79,7 +127,7 @@ void installHandler(int signal);
 
 void onStop(int) {
     const int savedErrno = errno;
-    setModeIfOurs(savedMode);
+    setModeIfOurs(false);
     // Stop as the process would have without us. The signal is blocked in
     // this handler; it takes effect when unblocked, and the call returns once
     // we are continued (or at once in an orphaned process group, where the
@@ -92,7 +140,7 @@ void onStop(int) {
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     installHandler(SIGTSTP);
     // Back to waiting; SIGCONT, blocked here, does the same once we return.
-    setModeIfOurs(keyMode);
+    setModeIfOurs(true);
     errno = savedErrno;
 }
 
@@ -124,19 +172,87 @@ void removeHandlers(const SavedHandlers& saved) {
     }
 }
 
-// Sets the mode and records whether the terminal is in the key-wait mode,
-// with the handlers held off so that they never see the two disagree.
-bool switchMode(int fd, const termios& mode, int action, bool entering) {
-    const sigset_t handled = handledSet();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &handled, &previous);
-    if (!entering) inKeyMode = 0;
-    int result;
-    while ((result = tcsetattr(fd, action, &mode)) != 0 && errno == EINTR) {
+// Whether the system stops us for the signal: its action is the default
+// one (a stop) and it is not blocked.
+bool stopsUs(int signal) {
+    struct sigaction action {};
+    sigset_t blocked;
+    if (sigaction(signal, nullptr, &action) != 0 || sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0) return false;
+    return action.sa_handler == SIG_DFL && sigismember(&blocked, signal) == 0;
+}
+
+// Waits until our process group is the terminal's foreground, as job
+// control has a background process that uses the terminal wait: stopped
+// by SIGTTOU, the signal a change of the mode brings, or by SIGTTIN, the
+// one of a read, where SIGTTOU is ignored, until the shell brings the job
+// to the front and continues it. False when nothing can stop us: both
+// signals ignored or blocked (a read would fail), or a process group the
+// system never stops (orphaned: the signal is discarded and no SIGCONT
+// follows); the terminal is then the foreground's, not ours to take.
+bool waitForForeground(int fd) {
+    for (;;) {
+        const pid_t front = tcgetpgrp(fd);
+        if (front < 0) return false;
+        if (front == getpgrp()) return true;
+        const int signal = stopsUs(SIGTTOU) ? SIGTTOU : stopsUs(SIGTTIN) ? SIGTTIN : 0;
+        if (signal == 0) return false;
+        const sig_atomic_t before = continues;
+        // To the whole group, as the system sends it: a job is stopped whole.
+        kill(0, signal);
+        if (continues == before) return false;
     }
-    if (entering) inKeyMode = result == 0;
+}
+
+// Blocks the handled signals once our group is in front, so that the mode
+// is changed and inKeyMode set together while the terminal is ours; false,
+// with nothing blocked, when we cannot get to the front.
+bool blockInForeground(int fd, sigset_t& previous) {
+    const sigset_t handled = handledSet();
+    for (;;) {
+        sigprocmask(SIG_BLOCK, &handled, &previous);
+        if (inForeground(fd)) return true;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (!waitForForeground(fd)) return false;
+    }
+}
+
+// Takes the terminal into the key-wait mode, made from the mode it has now.
+// TCSAFLUSH also drops what was typed ahead, so the wait is for a new key.
+bool enterKeyMode(int fd) {
+    sigset_t previous;
+    if (!blockInForeground(fd, previous)) return false;
+    termios now;
+    bool entered = tcgetattr(fd, &now) == 0;
+    if (entered) {
+        foundMode = now;
+        const termios key = keyModeFrom(now);
+        int result;
+        while ((result = tcsetattr(fd, TCSAFLUSH, &key)) != 0 && errno == EINTR) {
+        }
+        entered = result == 0;
+    }
+    inKeyMode = entered;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return result == 0;
+    return entered;
+}
+
+// Puts back the flags the wait changed, once we are in front again (a stop
+// and a continue during the wait may have left us in the background);
+// where we cannot get there, the mode is the foreground job's to keep.
+void leaveKeyMode(int fd) {
+    sigset_t previous;
+    if (!blockInForeground(fd, previous)) {
+        inKeyMode = 0;
+        return;
+    }
+    inKeyMode = 0;
+    termios now;
+    if (tcgetattr(fd, &now) == 0) {
+        const termios restored = restoredFrom(now);
+        while (tcsetattr(fd, TCSAFLUSH, &restored) != 0 && errno == EINTR) {
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Reads and drops whatever else the key sent (an arrow key or a function key
@@ -161,32 +277,17 @@ void discardRestOfKey(int fd, char first) {
 void waitForTerminalKey() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
-    termios mode;
-    if (tcgetattr(fd, &mode) != 0) {
-        close(fd);
-        return;
-    }
-    termios raw = mode;
-    // No line editing, no echo, and Ctrl-C, Ctrl-\ and Ctrl-Z are keys like
-    // any other, as are Ctrl-S and Ctrl-Q.
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | ISIG | IEXTEN));
-    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    savedMode = mode;
-    keyMode = raw;
     terminalFd = fd;
     SavedHandlers handlers;
     installHandlers(handlers);
 
-    // TCSAFLUSH also drops what was typed ahead, so the wait is for a new key.
-    if (switchMode(fd, raw, TCSAFLUSH, true)) {
+    if (enterKeyMode(fd)) {
         char key = 0;
         ssize_t got;
         while ((got = read(fd, &key, 1)) < 0 && errno == EINTR) {
         }
         if (got == 1) discardRestOfKey(fd, key);
-        switchMode(fd, mode, TCSAFLUSH, false);
+        leaveKeyMode(fd);
     }
 
     removeHandlers(handlers);
