@@ -146,14 +146,26 @@ void referenceDivide(std::vector<double>& row, std::int32_t first, std::int32_t 
     for (std::int32_t k = first; k < last; ++k) row[static_cast<std::size_t>(k)] /= a;
 }
 
-enum class EntryPoint { Eliminate, EliminateThenDivide, Divide, DivideBySequence };
-const EntryPoint entryPoints[] = {EntryPoint::Eliminate, EntryPoint::EliminateThenDivide, EntryPoint::Divide,
-                                  EntryPoint::DivideBySequence};
+enum class EntryPoint { Eliminate, EliminatePair, EliminateThenDivide, Divide, DivideBySequence };
+const EntryPoint entryPoints[] = {EntryPoint::Eliminate, EntryPoint::EliminatePair, EntryPoint::EliminateThenDivide,
+                                  EntryPoint::Divide, EntryPoint::DivideBySequence};
+
+bool takesSteps(EntryPoint e) {
+    return e == EntryPoint::Eliminate || e == EntryPoint::EliminatePair || e == EntryPoint::EliminateThenDivide;
+}
+
+// An entry point that eliminates, drawn at random.
+EntryPoint anElimination(Random& random) {
+    const EntryPoint eliminations[] = {EntryPoint::Eliminate, EntryPoint::EliminatePair, EntryPoint::EliminateThenDivide};
+    return eliminations[random.below(3)];
+}
 
 const char* nameOf(EntryPoint e) {
     switch (e) {
         case EntryPoint::Eliminate:
             return "eliminate";
+        case EntryPoint::EliminatePair:
+            return "eliminatePair";
         case EntryPoint::EliminateThenDivide:
             return "eliminateThenDivide";
         case EntryPoint::Divide:
@@ -166,7 +178,10 @@ const char* nameOf(EntryPoint e) {
 
 // One call of an entry point on a copy of row, against the reference on
 // another copy; every entry of the row compared, those outside the span
-// included (they must stay as they were).
+// included (they must stay as they were). eliminatePair's second row is the
+// first one turned around and scaled by -1.5 (so that unusual values sit
+// elsewhere in it), its steps those of the first with the divisors scaled by
+// -0.75.
 struct Call {
     EntryPoint entry = EntryPoint::Divide;
     std::vector<double> row;
@@ -176,15 +191,43 @@ struct Call {
     std::vector<double> sequence;  // divideBySequence's divisors
 };
 
+// eliminatePair's second row and steps, from the call's.
+std::vector<double> otherRow(const std::vector<double>& row) {
+    std::vector<double> other(row.rbegin(), row.rend());
+    for (double& x : other) x *= -1.5;
+    return other;
+}
+
+std::vector<EliminationStep> otherSteps(const std::vector<EliminationStep>& steps) {
+    std::vector<EliminationStep> other = steps;
+    for (EliminationStep& step : other) {
+        step.divisor *= -0.75;
+        if (step.reciprocal != 0.0) step.reciprocal = reciprocalOf(step.divisor);
+    }
+    return other;
+}
+
 ::testing::AssertionResult sameAsReference(const RowKernels& kernels, const Call& call) {
     std::vector<double> expected = call.row;
     std::vector<double> actual = call.row;
     const auto stepCount = static_cast<std::int32_t>(call.steps.size());
+    // eliminatePair's second row, compared after the first.
+    std::vector<double> otherExpected, otherActual;
     switch (call.entry) {
         case EntryPoint::Eliminate:
             referenceEliminate(expected, call.first, call.last, call.steps, false, 1.0);
             kernels.eliminate(actual.data(), call.first, call.last, call.steps.data(), stepCount);
             break;
+        case EntryPoint::EliminatePair: {
+            const std::vector<EliminationStep> secondSteps = otherSteps(call.steps);
+            otherExpected = otherRow(call.row);
+            otherActual = otherExpected;
+            referenceEliminate(expected, call.first, call.last, call.steps, false, 1.0);
+            referenceEliminate(otherExpected, call.first, call.last, secondSteps, false, 1.0);
+            kernels.eliminatePair(actual.data(), otherActual.data(), call.first, call.last, call.steps.data(),
+                                  secondSteps.data(), stepCount);
+            break;
+        }
         case EntryPoint::EliminateThenDivide:
             referenceEliminate(expected, call.first, call.last, call.steps, true, call.a);
             kernels.eliminateThenDivide(actual.data(), call.first, call.last, call.steps.data(), stepCount, call.a);
@@ -201,17 +244,26 @@ struct Call {
                                      static_cast<std::int32_t>(call.sequence.size()));
             break;
     }
+    expected.insert(expected.end(), otherExpected.begin(), otherExpected.end());
+    actual.insert(actual.end(), otherActual.begin(), otherActual.end());
+    const std::vector<double> before = otherExpected.empty() ? call.row : [&] {
+        std::vector<double> both = call.row;
+        const std::vector<double> other = otherRow(call.row);
+        both.insert(both.end(), other.begin(), other.end());
+        return both;
+    }();
     for (std::size_t k = 0; k < expected.size(); ++k) {
         if (bits(expected[k]) != bits(actual[k])) {
+            const std::size_t size = call.row.size();
             auto failure = ::testing::AssertionFailure();
             failure << nameOf(call.entry) << " over [" << call.first << ", " << call.last << ") with "
-                    << call.steps.size() << " steps, a = " << std::hexfloat << call.a
-                    << ": entry " << k << " was " << call.row[k] << ", expected " << expected[k] << ", got "
-                    << actual[k];
+                    << call.steps.size() << " steps, a = " << std::hexfloat << call.a << ": entry " << k % size
+                    << (k >= size ? " of the second row" : "") << " was " << before[k] << ", expected " << expected[k]
+                    << ", got " << actual[k];
             for (const double d : call.sequence) failure << "\n  divisor " << d;
             for (std::size_t s = 0; s < call.steps.size(); ++s) {
                 failure << "\n  step " << s << ": divisor " << call.steps[s].divisor << ", pivot "
-                        << call.steps[s].pivotRow[k] << (call.steps[s].pivotRowClear ? " (row clear)" : "");
+                        << call.steps[s].pivotRow[k % size] << (call.steps[s].pivotRowClear ? " (row clear)" : "");
             }
             return failure;
         }
@@ -276,7 +328,7 @@ TEST_P(RowKernelsTest, EveryEntryPointEveryLengthAndOffset) {
                     const std::size_t size = static_cast<std::size_t>(call.last) + 5;
                     for (std::size_t k = 0; k < size; ++k) call.row.push_back(value());
                     PivotRows pivots;
-                    const bool withSteps = entry == EntryPoint::Eliminate || entry == EntryPoint::EliminateThenDivide;
+                    const bool withSteps = takesSteps(entry);
                     const std::int32_t stepCount = withSteps ? random.below(10) : 0;
                     for (std::int32_t s = 0; s < stepCount; ++s) {
                         std::vector<double> pivot;
@@ -378,6 +430,8 @@ TEST_P(RowKernelsTest, SignedZerosKeepTheirSigns) {
                 const std::vector<double> pivot(static_cast<std::size_t>(call.last), p);
                 call.steps.push_back(EliminationStep{d, pivot.data(), true});
                 ASSERT_TRUE(sameAsReference(call));
+                call.entry = EntryPoint::EliminatePair;
+                ASSERT_TRUE(sameAsReference(call));
                 call.entry = EntryPoint::Divide;
                 call.a = d;
                 ASSERT_TRUE(sameAsReference(call));
@@ -427,7 +481,7 @@ TEST_P(RowKernelsTest, ChainsThatLoseBinadesAsFastAsTheyCan) {
             steps.push_back(EliminationStep{d, row, clearOfTinyValues(row, 0, length) && random.chance(0.5)});
         }
         Call call;
-        call.entry = random.chance(0.5) ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        call.entry = anElimination(random);
         call.row = start;
         call.last = length;
         call.steps = steps;
@@ -447,7 +501,7 @@ TEST_P(RowKernelsTest, LongChainsOfTheLargestDivisors) {
         const std::int32_t length = (random.chance(0.5) ? chunk() : 0) + 32 + random.below(9);
         const std::vector<double> zeros(static_cast<std::size_t>(length), random.chance(0.5) ? 0.0 : -0.0);
         Call call;
-        call.entry = random.chance(0.5) ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        call.entry = anElimination(random);
         for (std::int32_t k = 0; k < length; ++k) call.row.push_back(random.sign() * random.scaled(-300 + random.below(3)));
         call.last = length;
         for (std::int32_t s = 0; s < stepCount; ++s) {
@@ -523,7 +577,9 @@ TEST_P(RowKernelsTest, LongChainsAndManySteps) {
         const std::int32_t length = chunk() + 70;
         PivotRows pivots;
         Call call;
-        call.entry = stepCount % 2 == 0 ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        call.entry = stepCount % 3 == 0 ? EntryPoint::Eliminate
+                     : stepCount % 3 == 1 ? EntryPoint::EliminatePair
+                                          : EntryPoint::EliminateThenDivide;
         for (std::int32_t k = 0; k < length; ++k) call.row.push_back(static_cast<double>(random.below(2001) - 1000) / 8.0);
         call.first = 1;
         call.last = length;
@@ -590,22 +646,25 @@ private:
 // vector where fewer entries are left, a pivot row's entry beyond it) dies
 // here, as it could in the program where a row ends at the end of a page.
 TEST_P(RowKernelsTest, SpansThatEndWhereTheirMemoryDoes) {
-    GuardedPage rowPage, firstPivotPage, secondPivotPage;
-    ASSERT_TRUE(rowPage.ready() && firstPivotPage.ready() && secondPivotPage.ready());
+    GuardedPage rowPage, otherRowPage, firstPivotPage, secondPivotPage;
+    ASSERT_TRUE(rowPage.ready() && otherRowPage.ready() && firstPivotPage.ready() && secondPivotPage.ready());
     Random random(18);
     for (std::int32_t length = 1; length <= chunk() + 2 * lanes() + 1; ++length) {
         for (const EntryPoint entry : entryPoints) {
             for (const bool atTheEnd : {false, true}) {
                 auto place = [&](const GuardedPage& page) { return atTheEnd ? page.end() - length : page.begin(); };
                 double* row = place(rowPage);
+                double* other = place(otherRowPage);
                 double* pivots[] = {place(firstPivotPage), place(secondPivotPage)};
                 // Values the fused sets' guard lets through, so that their
                 // chunks, the last one included, go through the fast path.
-                std::vector<double> expected;
+                std::vector<double> expected, otherExpected;
                 std::vector<std::vector<double>> pivotValues(2);
                 for (std::int32_t k = 0; k < length; ++k) {
                     row[k] = random.sign() * random.scaled(random.below(41) - 20);
                     expected.push_back(row[k]);
+                    other[k] = random.sign() * random.scaled(random.below(41) - 20);
+                    otherExpected.push_back(other[k]);
                     for (std::size_t p = 0; p < 2; ++p) {
                         pivots[p][k] = random.sign() * random.scaled(random.below(41) - 20);
                         pivotValues[p].push_back(pivots[p][k]);
@@ -615,12 +674,21 @@ TEST_P(RowKernelsTest, SpansThatEndWhereTheirMemoryDoes) {
                                                             EliminationStep{-0.75, pivots[1], false}};
                 const std::vector<EliminationStep> referenceSteps = {EliminationStep{3.0, pivotValues[0].data()},
                                                                      EliminationStep{-0.75, pivotValues[1].data()}};
+                const std::vector<EliminationStep> secondSteps = {EliminationStep{-5.0, pivots[0], true},
+                                                                  EliminationStep{0.25, pivots[1], false}};
+                const std::vector<EliminationStep> secondReferenceSteps = {
+                    EliminationStep{-5.0, pivotValues[0].data()}, EliminationStep{0.25, pivotValues[1].data()}};
                 const double sequence[] = {1.5, -7.0, 0x1p-5};
                 const RowKernels& kernels = GetParam()->kernels;
                 switch (entry) {
                     case EntryPoint::Eliminate:
                         kernels.eliminate(row, 0, length, steps.data(), 2);
                         referenceEliminate(expected, 0, length, referenceSteps, false, 1.0);
+                        break;
+                    case EntryPoint::EliminatePair:
+                        kernels.eliminatePair(row, other, 0, length, steps.data(), secondSteps.data(), 2);
+                        referenceEliminate(expected, 0, length, referenceSteps, false, 1.0);
+                        referenceEliminate(otherExpected, 0, length, secondReferenceSteps, false, 1.0);
                         break;
                     case EntryPoint::EliminateThenDivide:
                         kernels.eliminateThenDivide(row, 0, length, steps.data(), 2, 5.0);
@@ -641,6 +709,8 @@ TEST_P(RowKernelsTest, SpansThatEndWhereTheirMemoryDoes) {
                     ASSERT_EQ(bits(row[k]), bits(expected[static_cast<std::size_t>(k)]))
                         << nameOf(entry) << " over " << length << " entries " << (atTheEnd ? "ending" : "beginning")
                         << " at a page's edge: entry " << k;
+                    ASSERT_EQ(bits(other[k]), bits(otherExpected[static_cast<std::size_t>(k)]))
+                        << nameOf(entry) << " over " << length << " entries: entry " << k << " of the second row";
                 }
             }
         }
@@ -660,7 +730,7 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
             call.row.push_back(random.chance(0.9) ? random.sign() * random.scaled(random.below(81) - 40) : drawValue(random));
         }
         PivotRows pivots;
-        if (call.entry == EntryPoint::Eliminate || call.entry == EntryPoint::EliminateThenDivide) {
+        if (takesSteps(call.entry)) {
             for (std::int32_t s = 0, count = 1 + random.below(8); s < count; ++s) {
                 std::vector<double> pivot;
                 for (std::int32_t k = 0; k < length; ++k) {

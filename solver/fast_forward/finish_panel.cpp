@@ -6,6 +6,7 @@
 #include "workers/wait.h"
 
 #include <atomic>
+#include <cstring>
 
 // One team task for the whole panel, with no wait between its stages but
 // where one needs another's results: the pivot rows' columns right of the
@@ -119,6 +120,15 @@ void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t firs
         mine.counts[r] = gatherSteps(rows, j, panel.first, panel.end, mine.steps + r * panelWidth,
                                      mine.pivots + r * panelWidth);
     }
+    // A row goes with the next one where both have steps with the same
+    // pivots (in a dense system every row has all of them), so that the
+    // kernels read each pivot row's entries once for the two.
+    bool pairedWithNext[rowsWithSteps] = {};
+    for (std::int32_t r = 0; r + 1 < last - first; ++r) {
+        const std::int32_t count = mine.counts[r];
+        pairedWithNext[r] = count > 0 && count == mine.counts[r + 1] &&
+                            std::memcmp(mine.pivots + r * panelWidth, mine.pivots + (r + 1) * panelWidth, count) == 0;
+    }
     for (std::int32_t t = 0; t < work.tiles; ++t) {
         const PanelBits clearRows = awaitTile(work.phase->tiles[t]);
         const std::int32_t tile = tileStart(work, t);
@@ -127,10 +137,20 @@ void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t firs
             const std::int32_t r = j - first;
             const std::int32_t count = mine.counts[r];
             if (count == 0) continue;
+            const bool paired = pairedWithNext[r];
             EliminationStep* steps = mine.steps + r * panelWidth;
             const std::uint8_t* pivots = mine.pivots + r * panelWidth;
-            for (std::int32_t i = 0; i < count; ++i) steps[i].pivotRowClear = ((clearRows >> pivots[i]) & 1u) != 0;
-            kernels.eliminate(rows[j], tile, tileEnd, steps, count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const bool clear = ((clearRows >> pivots[i]) & 1u) != 0;
+                steps[i].pivotRowClear = clear;
+                if (paired) steps[panelWidth + i].pivotRowClear = clear;
+            }
+            if (paired) {
+                kernels.eliminatePair(rows[j], rows[j + 1], tile, tileEnd, steps, steps + panelWidth, count);
+                ++j;
+            } else {
+                kernels.eliminate(rows[j], tile, tileEnd, steps, count);
+            }
         }
     }
 }

@@ -44,7 +44,12 @@
 // exclusive or, subtraction: some fifteen cycles of latency a step), so
 // that the fused pipes never wait; the pivot row comes straight from
 // memory, so the chains, the divisor's three vectors and a temporary are
-// what the registers hold. A division alone is short (divisionVectors,
+// what the registers hold. A pair of rows with the same pivot rows goes
+// through them at once, pairVectors of each row in flight (none: the rows
+// go one by one, where the registers are too few for two), so that each
+// pivot vector comes from the cache once for both: the pivot rows' tiles
+// outgrow the first-level cache, and at eight lanes the second level does
+// not deliver a vector a step fast enough. A division alone is short (divisionVectors,
 // with the guard's work beside them); a sequence of divisions is one long
 // chain for each vector, the signs left to the end (sequenceVectors). What
 // is left at the end of a span is one chunk of its own, so it too runs as
@@ -55,7 +60,8 @@
 // compiled for the set's instructions, NALVEX_FUSED_INLINE):
 //   Vector, Mask         a vector of `lanes` doubles; a flag for each lane
 //   DividerVector        GCC's vector type of `lanes` doubles, for true division
-//   lanes, eliminationVectors, divisionVectors, sequenceVectors, tileColumns
+//   lanes, eliminationVectors, pairVectors, divisionVectors, sequenceVectors,
+//   tileColumns
 //   maskedTails          whether loadFirst and storeFirst exist
 //   load(p), store(p, v), broadcast(a)
 //   loadFirst(p, count), storeFirst(p, v, count)
@@ -148,6 +154,16 @@ NALVEX_FUSED_INLINE void loadChunk(typename P::Vector* x, const double* at, std:
     if constexpr (Partial) x[M - 1] = P::loadFirst(at + (M - 1) * P::lanes, tail);
 }
 
+// Vector v of the M from `at`, of which the last holds only `tail` entries
+// when Partial.
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE typename P::Vector vectorOf(const double* at, std::int32_t v, std::int32_t tail) {
+    if constexpr (Partial) {
+        if (v == M - 1) return P::loadFirst(at + v * P::lanes, tail);
+    }
+    return P::load(at + v * P::lanes);
+}
+
 template <typename P, std::int32_t M, bool Partial>
 NALVEX_FUSED_INLINE void storeChunk(double* at, const typename P::Vector* x, std::int32_t tail) {
     constexpr std::int32_t whole = Partial ? M - 1 : M;
@@ -220,6 +236,11 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
         for (std::int32_t s = group; s < end; ++s) {
             const Divisor<P>& d = divisors[s];
             const double* pivot = steps[s].pivotRow + k;
+            // Opaque to the compiler, so that the vectors' loads address it by
+            // constant offsets: left to itself, GCC keeps each vector's offset
+            // from the pivot rows live across the steps and spills them to
+            // the stack, a load more for each vector of a step.
+            asm("" : "+r"(pivot));
             // The next step's piece of its pivot row (after the last step,
             // the first step's piece for the next chunk), asked for while
             // this step runs: the pivot rows come from the second-level
@@ -228,10 +249,10 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
             const double* next = s + 1 < stepCount ? steps[s + 1].pivotRow + k : steps[0].pivotRow + k + entries;
             prefetch(next, entries);
             __builtin_prefetch(next + entries - 1, 0, 3);
-            typename P::Vector p[M];
-            loadChunk<P, M, Partial>(p, pivot, tail);
 #pragma GCC unroll 32
-            for (std::int32_t v = 0; v < M; ++v) x[v] = P::subtract(quotient(x[v], d), p[v]);
+            for (std::int32_t v = 0; v < M; ++v) {
+                x[v] = P::subtract(quotient(x[v], d), vectorOf<P, M, Partial>(pivot, v, tail));
+            }
         }
     }
     if (after != nullptr) {
@@ -324,6 +345,30 @@ struct EliminationChunks {
     }
 };
 
+// One row's chunks of a segment over [first, last), in a function of its
+// own so that the walk of a pair of rows shares it.
+template <typename P>
+[[gnu::noinline, NALVEX_FUSED_TARGET]] void eliminateSpan(const EliminationChunks<P>& chunks, std::int32_t first,
+                                                         std::int32_t last) {
+    walkInChunks<P, P::eliminationVectors, Walk::Upward>(chunks, first, last);
+}
+
+// The divisors of at most stepsPerSegment steps (when each fits the guard)
+// and whether every pivot row is clear of tiny values; false when some
+// divisor does not fit.
+template <typename P>
+NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t stepCount, Divisor<P>* divisors,
+                                      bool& pivotsClear) {
+    bool fast = true;
+    pivotsClear = true;
+    for (std::int32_t s = 0; s < stepCount; ++s) {
+        fast = fast && fits(steps[s].divisor);
+        pivotsClear = pivotsClear && steps[s].pivotRowClear;
+        if (fast) divisors[s] = prepare<P>(steps[s].divisor, steps[s].reciprocal);
+    }
+    return fast;
+}
+
 // At most stepsPerSegment steps over [first, last), then the division when
 // divideAfter.
 template <typename P>
@@ -332,13 +377,8 @@ template <typename P>
                                              double divisor) {
     Divisor<P> divisors[stepsPerSegment];
     Divisor<P> afterSteps;
-    bool fast = true;
     bool pivotsClear = true;
-    for (std::int32_t s = 0; s < stepCount; ++s) {
-        fast = fast && fits(steps[s].divisor);
-        pivotsClear = pivotsClear && steps[s].pivotRowClear;
-        if (fast) divisors[s] = prepare<P>(steps[s].divisor, steps[s].reciprocal);
-    }
+    bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear);
     if (divideAfter) {
         fast = fast && fits(divisor);
         if (fast) afterSteps = prepare<P>(divisor);
@@ -349,7 +389,89 @@ template <typename P>
     }
     const EliminationChunks<P> chunks{row, steps, divisors, stepCount, divideAfter ? &afterSteps : nullptr, divisor,
                                       pivotsClear};
-    walkInChunks<P, P::eliminationVectors, Walk::Upward>(chunks, first, last);
+    eliminateSpan<P>(chunks, first, last);
+}
+
+// Two rows' entries [k, k + M * lanes) (the last vector only `tail` of them
+// when Partial) through their steps at once, each pivot vector loaded once
+// for both. False, storing nothing, when the guard declines either row's
+// chunk: each is then taken alone, through its own guard.
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, const EliminationChunks<P>& two,
+                                            std::int32_t k, std::int32_t tail) {
+    constexpr std::int32_t entries = M * P::lanes;
+    const EliminationStep* steps = one.steps;
+    const std::int32_t stepCount = one.stepCount;
+    typename P::Vector x[M], y[M];
+    loadChunk<P, M, Partial>(x, one.row + k, tail);
+    loadChunk<P, M, Partial>(y, two.row + k, tail);
+    prefetch(one.row + k + entries, entries);
+    prefetch(two.row + k + entries, entries);
+    if (!clear<P, M>(x) || !clear<P, M>(y)) return false;
+    if (!one.pivotsClear) {
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            if (!steps[s].pivotRowClear && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
+        }
+    }
+    for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {
+        if (group != 0 && (!clear<P, M>(x) || !clear<P, M>(y))) return false;
+        const std::int32_t end = stepCount - group < stepsPerCheck ? stepCount : group + stepsPerCheck;
+        for (std::int32_t s = group; s < end; ++s) {
+            const Divisor<P>& d = one.divisors[s];
+            const Divisor<P>& e = two.divisors[s];
+            const double* pivot = steps[s].pivotRow + k;
+            asm("" : "+r"(pivot));  // as in eliminateChunk
+            const double* next = s + 1 < stepCount ? steps[s + 1].pivotRow + k : steps[0].pivotRow + k + entries;
+            prefetch(next, entries);
+            __builtin_prefetch(next + entries - 1, 0, 3);
+#pragma GCC unroll 32
+            for (std::int32_t v = 0; v < M; ++v) {
+                const typename P::Vector p = vectorOf<P, M, Partial>(pivot, v, tail);
+                x[v] = P::subtract(quotient(x[v], d), p);
+                y[v] = P::subtract(quotient(y[v], e), p);
+            }
+        }
+    }
+    if (anyNaN<P, M>(x) || anyNaN<P, M>(y)) return false;
+    storeChunk<P, M, Partial>(one.row + k, x, tail);
+    storeChunk<P, M, Partial>(two.row + k, y, tail);
+    return true;
+}
+
+// The chunks of a pair of rows' segments, for walkInChunks; what the guard
+// declines goes row by row.
+template <typename P>
+struct PairChunks {
+    EliminationChunks<P> one, two;
+
+    template <std::int32_t M, bool Partial>
+    NALVEX_FUSED_INLINE bool fast(std::int32_t at, std::int32_t tail) const {
+        return eliminatePairChunk<P, M, Partial>(one, two, at, tail);
+    }
+    [[NALVEX_FUSED_TARGET]] void slow(std::int32_t from, std::int32_t to) const {
+        eliminateSpan<P>(one, from, to);
+        eliminateSpan<P>(two, from, to);
+    }
+};
+
+// At most stepsPerSegment steps of each of two rows over [first, last).
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminatePairSegment(double* row, double* other, std::int32_t first, std::int32_t last,
+                                                 const EliminationStep* steps, const EliminationStep* otherSteps,
+                                                 std::int32_t stepCount) {
+    Divisor<P> divisors[stepsPerSegment];
+    Divisor<P> otherDivisors[stepsPerSegment];
+    bool pivotsClear = true;
+    const bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear) &&
+                      prepareSteps<P>(otherSteps, stepCount, otherDivisors, pivotsClear);
+    if (!fast) {
+        eliminateSegment<P>(row, first, last, steps, stepCount, false, 1.0);
+        eliminateSegment<P>(other, first, last, otherSteps, stepCount, false, 1.0);
+        return;
+    }
+    const PairChunks<P> chunks{{row, steps, divisors, stepCount, nullptr, 1.0, pivotsClear},
+                               {other, otherSteps, otherDivisors, stepCount, nullptr, 1.0, pivotsClear}};
+    walkInChunks<P, P::pairVectors, Walk::Upward>(chunks, first, last);
 }
 
 template <typename P>
@@ -472,6 +594,21 @@ template <typename P>
 }
 
 template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminatePair(double* row, double* other, std::int32_t first, std::int32_t last,
+                                          const EliminationStep* steps, const EliminationStep* otherSteps,
+                                          std::int32_t stepCount) {
+    if constexpr (P::pairVectors == 0) {
+        eliminateRow<P>(row, first, last, steps, stepCount, false, 1.0);
+        eliminateRow<P>(other, first, last, otherSteps, stepCount, false, 1.0);
+    } else {
+        for (std::int32_t begin = 0; begin < stepCount; begin += stepsPerSegment) {
+            const std::int32_t count = stepCount - begin < stepsPerSegment ? stepCount - begin : stepsPerSegment;
+            eliminatePairSegment<P>(row, other, first, last, steps + begin, otherSteps + begin, count);
+        }
+    }
+}
+
+template <typename P>
 [[NALVEX_FUSED_TARGET]] void eliminateThenDivide(double* row, std::int32_t first, std::int32_t last,
                                                 const EliminationStep* steps, std::int32_t stepCount, double divisor) {
     eliminateRow<P>(row, first, last, steps, stepCount, true, divisor);
@@ -498,8 +635,14 @@ template <typename P>
 constexpr RowKernels fusedKernels() {
     constexpr std::int32_t chunk = P::eliminationVectors * P::lanes;
     static_assert(P::tileColumns % chunk == 0, "a tile is a whole number of elimination chunks");
+    static_assert(P::pairVectors == 0 || P::tileColumns % (P::pairVectors * P::lanes) == 0,
+                  "a tile is a whole number of a pair's chunks");
     static_assert(sizeof(typename P::DividerVector) == P::lanes * sizeof(double), "the divider's vectors are as wide");
-    return RowKernels{fused::eliminate<P>, fused::eliminateThenDivide<P>, fused::divide<P>, fused::divideBySequence<P>,
+    return RowKernels{fused::eliminate<P>,
+                      fused::eliminatePair<P>,
+                      fused::eliminateThenDivide<P>,
+                      fused::divide<P>,
+                      fused::divideBySequence<P>,
                       KernelSizes{P::lanes, chunk, P::tileColumns}};
 }
 

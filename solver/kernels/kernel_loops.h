@@ -135,6 +135,12 @@ template <typename V>
                                     const EliminationStep* steps, std::int32_t stepCount) {                     \
         rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, false, 1.0);                            \
     }                                                                                                            \
+    ATTRIBUTES void NAME##EliminatePair(double* row, double* other, std::int32_t first, std::int32_t last,          \
+                                        const EliminationStep* steps, const EliminationStep* otherSteps,          \
+                                        std::int32_t stepCount) {                                                 \
+        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, false, 1.0);                            \
+        rowkernels::eliminateLoop<V>(other, first, last, otherSteps, stepCount, false, 1.0);                     \
+    }                                                                                                            \
     ATTRIBUTES void NAME##EliminateThenDivide(double* row, std::int32_t first, std::int32_t last,              \
                                               const EliminationStep* steps, std::int32_t stepCount,             \
                                               double divisor) {                                                 \
@@ -149,5 +155,5 @@ template <typename V>
     }                                                                                                            \
     constexpr std::int32_t NAME##Lanes = sizeof(V) / sizeof(double);                                           \
     constexpr RowKernels NAME##Kernels{                                                                          \
-        NAME##Eliminate, NAME##EliminateThenDivide, NAME##Divide, NAME##DivideBySequence,                        \
+        NAME##Eliminate, NAME##EliminatePair, NAME##EliminateThenDivide, NAME##Divide, NAME##DivideBySequence,   \
         KernelSizes{NAME##Lanes, 4 * NAME##Lanes, rowkernels::loopTileColumns}};

@@ -22,6 +22,7 @@ struct NeonFma {
     // temporaries fit without spilling, enough to cover a step's latency on
     // four fused pipes.
     static constexpr std::int32_t eliminationVectors = 16;  // 32 entries
+    static constexpr std::int32_t pairVectors = 8;          // of each row, 16 entries
     static constexpr std::int32_t divisionVectors = 8;
     static constexpr std::int32_t sequenceVectors = 16;
     static constexpr std::int32_t tileColumns = 384;

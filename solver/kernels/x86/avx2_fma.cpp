@@ -24,6 +24,8 @@ struct Avx2Fma {
     // guard's work beside them; a sequence is one long chain a vector, and
     // twelve fit beside a divisor's two vectors.
     static constexpr std::int32_t eliminationVectors = 12;  // 48 entries
+    // Sixteen registers are too few for two rows: they go one by one.
+    static constexpr std::int32_t pairVectors = 0;
     static constexpr std::int32_t divisionVectors = 8;
     static constexpr std::int32_t sequenceVectors = 12;
     // Eight chunks: a tile of 512 ended in a chunk of 32 entries, too few

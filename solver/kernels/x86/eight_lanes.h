@@ -11,6 +11,7 @@ struct EightLanes {
     // Thirty-two registers: twenty-four chains, the divisor's three vectors
     // and temporaries fit without spilling.
     static constexpr std::int32_t eliminationVectors = 24;  // 192 entries
+    static constexpr std::int32_t pairVectors = 8;          // of each row, 64 entries
     static constexpr std::int32_t divisionVectors = 16;
     static constexpr std::int32_t sequenceVectors = 24;
     static constexpr std::int32_t tileColumns = 384;  // two chunks
