@@ -17,8 +17,10 @@ constexpr std::int32_t rowsPerMember = 48;
 // below them (at most 64: a panel's steps are kept as bits of one word).
 constexpr std::int32_t panelWidth = 64;
 // A row's own panel columns go in blocks of this many, each block taking
-// the steps left of it in one kernel call.
-constexpr std::int32_t panelBlockColumns = 16;
+// the steps left of it in one kernel call (32 rather than 16: a call on
+// eight-lane vectors keeps four of them in flight instead of two, 3-4%
+// faster there, the same on four lanes).
+constexpr std::int32_t panelBlockColumns = 32;
 // The pivot rows' columns right of the panel are shared among the team in
 // pieces of this many (a tile, of the kernel set's tileColumns, is ready for
 // the rows below when all of its pieces are: every set's tile is a whole

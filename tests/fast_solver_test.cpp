@@ -572,7 +572,7 @@ TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
 // members finish in any order: dense, and with extremes among them.
 TEST_P(FastSolver, MatchesTheLiteralFormWhenTheColumnsSpanSeveralTiles) {
     const std::int32_t tileColumns = GetParam().kernels->kernels.sizes.tileColumns;
-    const std::int32_t n = panelWidth + tileColumns * 5 / 3;  // 704 for tiles of 384 columns
+    const std::int32_t n = panelWidth + tileColumns + 100;  // a whole tile and a part of another
     ASSERT_GT(n - panelWidth, tileColumns) << "the columns right of the first panel span two tiles";
     Random random(41);
     Coverage coverage;

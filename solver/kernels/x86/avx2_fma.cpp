@@ -24,18 +24,33 @@ struct Avx2Fma {
     // guard's work beside them; a sequence is one long chain a vector, and
     // twelve fit beside a divisor's two vectors.
     static constexpr std::int32_t eliminationVectors = 12;  // 48 entries
-    // Sixteen registers are too few for two rows: they go one by one.
+    // Sixteen registers are too few for two rows (pairs of four vectors
+    // measured 20% slower): they go one by one.
     static constexpr std::int32_t pairVectors = 0;
     static constexpr std::int32_t divisionVectors = 8;
     static constexpr std::int32_t sequenceVectors = 12;
-    // Eight chunks: a tile of 512 ended in a chunk of 32 entries, too few
-    // chains to hide the latency of a step, and measured 4-5% slower.
-    static constexpr std::int32_t tileColumns = 384;
-    // A masked store costs more here than the divider's few entries.
-    static constexpr bool maskedTails = false;
+    // Sixteen chunks, and six pivot pieces (a tile of 512 ended in a chunk
+    // of 32 entries, too few chains to hide the latency of a step, and
+    // measured 4-5% slower).
+    static constexpr std::int32_t tileColumns = 768;
+    // A span's last entries as one masked vector beside the others: with the
+    // tiles of 768, 1.6% faster than tiles of 384 and the divider for them.
+    static constexpr bool maskedTails = true;
+
+    // All ones in the lanes [0, count).
+    NALVEX_FUSED_INLINE static __m256i first(std::int32_t count) {
+        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+    }
 
     NALVEX_FUSED_INLINE static Vector load(const double* p) { return _mm256_loadu_pd(p); }
     NALVEX_FUSED_INLINE static void store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
+    NALVEX_FUSED_INLINE static Vector loadFirst(const double* p, std::int32_t count) {
+        const __m256i mask = first(count);
+        return _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_maskload_pd(p, mask), _mm256_castsi256_pd(mask));
+    }
+    NALVEX_FUSED_INLINE static void storeFirst(double* p, Vector v, std::int32_t count) {
+        _mm256_maskstore_pd(p, first(count), v);
+    }
     NALVEX_FUSED_INLINE static Vector broadcast(double a) { return _mm256_set1_pd(a); }
     NALVEX_FUSED_INLINE static Vector multiply(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
     NALVEX_FUSED_INLINE static Vector multiplySubtract(Vector a, Vector b, Vector c) { return _mm256_fmsub_pd(a, b, c); }
