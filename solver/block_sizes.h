@@ -18,8 +18,8 @@ constexpr std::int32_t rowsPerMember = 48;
 constexpr std::int32_t panelWidth = 64;
 // A row's own panel columns go in blocks of this many, each block taking
 // the steps left of it in one kernel call (32 rather than 16: a call on
-// eight-lane vectors keeps four of them in flight instead of two, 3-4%
-// faster there, the same on four lanes).
+// eight-lane vectors keeps four of them in flight instead of two, which
+// pays there and costs nothing on four lanes).
 constexpr std::int32_t panelBlockColumns = 32;
 // The pivot rows' columns right of the panel are shared among the team in
 // pieces of this many (a tile, of the kernel set's tileColumns, is ready for

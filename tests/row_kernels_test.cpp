@@ -649,7 +649,7 @@ TEST_P(RowKernelsTest, SpansThatEndWhereTheirMemoryDoes) {
     GuardedPage rowPage, otherRowPage, firstPivotPage, secondPivotPage;
     ASSERT_TRUE(rowPage.ready() && otherRowPage.ready() && firstPivotPage.ready() && secondPivotPage.ready());
     Random random(18);
-    for (std::int32_t length = 1; length <= chunk() + 2 * lanes() + 1; ++length) {
+    for (std::int32_t length = 1; length <= 2 * chunk() + 2 * lanes(); ++length) {
         for (const EntryPoint entry : entryPoints) {
             for (const bool atTheEnd : {false, true}) {
                 auto place = [&](const GuardedPage& page) { return atTheEnd ? page.end() - length : page.begin(); };

@@ -49,12 +49,13 @@
 // go one by one, where the registers are too few for two), so that each
 // pivot vector comes from the cache once for both: the pivot rows' tiles
 // outgrow the first-level cache, and at eight lanes the second level does
-// not deliver a vector a step fast enough. A division alone is short (divisionVectors,
-// with the guard's work beside them); a sequence of divisions is one long
-// chain for each vector, the signs left to the end (sequenceVectors). What
-// is left at the end of a span is one chunk of its own, so it too runs as
-// parallel chains: its last vector masked where the set has masked loads
-// (maskedTails), the last entries otherwise left to the divider.
+// not deliver a vector a step fast enough for one row. A division alone is
+// short (divisionVectors, with the guard's work beside them); a sequence of
+// divisions is one long chain for each vector, the signs left to the end
+// (sequenceVectors). What is left at the end of a span is one chunk of its
+// own, so it too runs as parallel chains: its last vector masked where the
+// set has masked loads (maskedTails), the last entries otherwise left to
+// the divider. Each set's file says why its counts are what they are.
 //
 // A packet type P has, as static members (the functions always inlined and
 // compiled for the set's instructions, NALVEX_FUSED_INLINE):
@@ -104,7 +105,7 @@ constexpr std::int32_t divisorsPerSegment = 16;  // a chain of divisions alone
 constexpr double smallestDivisor = 0x1p-20;
 constexpr double largestDivisor = 0x1p20;
 
-// The pieces of a cache line a chunk of `entries` doubles from `at` spans,
+// The cache lines that a chunk of `entries` doubles from `at` spans,
 // asked for ahead of their use. (A prefetch never faults, past the end of
 // a row included.)
 NALVEX_FUSED_INLINE void prefetch(const double* at, std::int32_t entries) {

@@ -18,13 +18,15 @@ struct NeonFma {
     using DividerVector = double __attribute__((vector_size(16)));
 
     static constexpr std::int32_t lanes = 2;
-    // Thirty-two registers: sixteen chains, the divisor's three vectors and
-    // temporaries fit without spilling, enough to cover a step's latency on
-    // four fused pipes.
-    static constexpr std::int32_t eliminationVectors = 16;  // 32 entries
-    static constexpr std::int32_t pairVectors = 8;          // of each row, 16 entries
+    // Twelve chains (a row alone or a sequence), six of each of a pair of
+    // rows: what GCC keeps in the thirty-two registers without spilling,
+    // the divisors' vectors and the temporaries beside them (sixteen and
+    // eight spilled a vector or more a step). Not timed: no ARM64 processor
+    // was at hand, only the emulator.
+    static constexpr std::int32_t eliminationVectors = 12;  // 24 entries
+    static constexpr std::int32_t pairVectors = 6;          // of each row, 12 entries
     static constexpr std::int32_t divisionVectors = 8;
-    static constexpr std::int32_t sequenceVectors = 16;
+    static constexpr std::int32_t sequenceVectors = 12;
     static constexpr std::int32_t tileColumns = 384;
     // A span's last entry, if any, is one for the divider.
     static constexpr bool maskedTails = false;

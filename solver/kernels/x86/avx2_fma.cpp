@@ -25,7 +25,7 @@ struct Avx2Fma {
     // twelve fit beside a divisor's two vectors.
     static constexpr std::int32_t eliminationVectors = 12;  // 48 entries
     // Sixteen registers are too few for two rows (pairs of four vectors
-    // measured 20% slower): they go one by one.
+    // were slower): they go one by one.
     static constexpr std::int32_t pairVectors = 0;
     static constexpr std::int32_t divisionVectors = 8;
     static constexpr std::int32_t sequenceVectors = 12;
@@ -34,7 +34,8 @@ struct Avx2Fma {
     // measured 4-5% slower).
     static constexpr std::int32_t tileColumns = 768;
     // A span's last entries as one masked vector beside the others: with the
-    // tiles of 768, 1.6% faster than tiles of 384 and the divider for them.
+    // tiles of 768, faster than tiles of 384 and the divider for them
+    // (docs/kernel-sets.md).
     static constexpr bool maskedTails = true;
 
     // All ones in the lanes [0, count).
