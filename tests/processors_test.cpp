@@ -4,7 +4,7 @@
 // child process placed in one; on Windows a job object's CPU rate cap, its
 // rules checked on every platform and the cap itself where Windows sets one.
 
-#include "workers/job_cpu_rate.h"
+#include "platform/windows/job_cpu_rate.h"
 #include "workers/processors.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #else
 #include "platform/control_groups.h"
 #include "tests/fixture_root.h"
-#include "workers/processor_quota.h"
+#include "platform/posix/cpu_quota.h"
 
 #include <cerrno>
 #include <cstdio>

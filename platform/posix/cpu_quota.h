@@ -1,5 +1,7 @@
 #pragma once
 
+// The CPU quota of Linux's control groups, read from their files.
+
 #include <cstdint>
 
 // The processors that the CPU control groups of this process let it keep

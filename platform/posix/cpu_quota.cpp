@@ -1,4 +1,7 @@
-#include "workers/processor_quota.h"
+// The CPU quota of the process's control groups: cpu.max, or
+// cpu.cfs_quota_us over cpu.cfs_period_us, the least of the groups.
+
+#include "platform/posix/cpu_quota.h"
 
 #include "platform/control_groups.h"
 
