@@ -46,10 +46,7 @@ bool allocate(AugmentedMatrix& matrix, std::int32_t unknownCount) {
 }
 
 void release(AugmentedMatrix& matrix) {
-    if (matrix.rows != nullptr) {
-        for (std::int32_t r = 0; r < matrix.unknownCount; ++r) matrix.rows[r] = nullptr;
-        std::free(matrix.rows);
-    }
+    std::free(matrix.rows);
     matrix = AugmentedMatrix{};
 }
 
