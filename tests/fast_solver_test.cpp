@@ -392,7 +392,7 @@ void compareOnRandomSystems(std::uint64_t seed, int rounds, std::int32_t smalles
 // 16 GiB. There the teams get an eighth of the systems, enough to show the
 // same bits on several threads; one thread keeps the whole corpus.
 int randomRounds(std::int32_t members) {
-#ifdef NALVEX_EMULATED
+#ifdef NALVEX_TESTS_UNDER_EMULATOR
     if (members != 1) return 500;
 #else
     static_cast<void>(members);
