@@ -1,3 +1,5 @@
+// The fast back substitution: its outline, and the team that works the rows.
+
 #include "solver/fast_back_substitution.h"
 
 #include "solver/fast_back/row_schedule.h"

@@ -1,3 +1,5 @@
+// A back-substitution row worked with the signs of its zeros as bits.
+
 #include "solver/fast_back/row_work.h"
 
 #include <cmath>

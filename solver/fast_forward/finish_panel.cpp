@@ -1,3 +1,6 @@
+// Finishing a panel: the columns right of it in every row below, in one
+// team task.
+
 #include "solver/fast_forward/finish_panel.h"
 
 #include "solver/block_sizes.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The workspace of one fast forward elimination.
+
 #include "solver/augmented_matrix.h"
 #include "solver/fast_forward/lookahead.h"
 #include "solver/heap_block.h"
