@@ -52,7 +52,9 @@ void joinThread(PlatformThread& thread) { pthread_join(static_cast<pthread_t>(th
 
 // The standard library's wait: on Linux a futex on the word itself, and no
 // call into the system for a wake when nobody waits on it.
-void sleepWhile(const std::atomic<std::int32_t>& word, std::int32_t from) { word.wait(from, std::memory_order_seq_cst); }
+void sleepWhile(const std::atomic<std::int32_t>& word, std::int32_t from) {
+    word.wait(from, std::memory_order_seq_cst);
+}
 
 void wakeAll(std::atomic<std::int32_t>& word) { word.notify_all(); }
 

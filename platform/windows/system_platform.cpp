@@ -58,7 +58,8 @@ void sleepWhile(const std::atomic<std::int32_t>& word, std::int32_t from) {
 
 void wakeAll(std::atomic<std::int32_t>& word) { WakeByAddressAll(&word); }
 
-static_assert(sizeof(std::atomic<std::int32_t>) == sizeof(std::int32_t) && std::atomic<std::int32_t>::is_always_lock_free,
+static_assert(sizeof(std::atomic<std::int32_t>) == sizeof(std::int32_t) &&
+                  std::atomic<std::int32_t>::is_always_lock_free,
               "WaitOnAddress compares the word's own four bytes");
 
 }  // namespace

@@ -23,7 +23,9 @@ void startSweep(RowWork& work, std::int32_t top) {
 
 // The divisions the sweep owes the entries below its divisors, in one walk.
 void giveOwedDivisions(const Substitution& substitution, RowWork& work) {
-    if (work.count > 0) substitution.kernels->divideBySequence(work.row, work.j + 1, work.stop + 1, work.divisors, work.count);
+    if (work.count > 0) {
+        substitution.kernels->divideBySequence(work.row, work.j + 1, work.stop + 1, work.divisors, work.count);
+    }
     work.count = 0;
 }
 

@@ -66,7 +66,7 @@ void finishPivotPiece(PanelWork& work, std::int32_t piece) {
     const RowKernels& kernels = *work.phase->kernels;
     const std::int32_t first = panel.columnsEnd + piece * pivotPieceColumns;
     const std::int32_t last = first + pivotPieceColumns < n + 1 ? first + pivotPieceColumns : n + 1;
-    PanelBits freeOfTiny = 0;
+    PanelBits clearRows = 0;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t slot = t - panel.first;
         const EliminationStep* steps = &work.phase->pivotSteps[slot * panelWidth];
@@ -76,10 +76,10 @@ void finishPivotPiece(PanelWork& work, std::int32_t piece) {
         } else if (count > 0) {
             kernels.eliminate(rows[t], first, last, steps, count);
         }
-        if (clearOfTinyValues(rows[t], first, last)) freeOfTiny |= PanelBits{1} << (t - panel.first);
+        if (clearOfTinyValues(rows[t], first, last)) clearRows |= PanelBits{1} << (t - panel.first);
     }
     PanelTile& tile = work.phase->tiles[(first - panel.columnsEnd) / tileColumns];
-    tile.rowsFreeOfTiny.fetch_and(freeOfTiny, std::memory_order_relaxed);
+    tile.clearRows.fetch_and(clearRows, std::memory_order_relaxed);
     const std::int32_t left = tile.piecesLeft.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) announce(tile.piecesLeft, 0);
 }
@@ -96,12 +96,11 @@ void finishPivotSigns(PanelWork& work) {
     announce(work.signsFinal, 1);
 }
 
-// The tile's bits of the pivot rows without tiny values, once those rows
-// are final in it.
+// The tile's clear bits once the pivot rows are final in it.
 PanelBits awaitTile(PanelTile& tile) {
     std::int32_t left = tile.piecesLeft.load(std::memory_order_acquire);
     while (left != 0) left = awaitChange(tile.piecesLeft, left);
-    return tile.rowsFreeOfTiny.load(std::memory_order_relaxed);
+    return tile.clearRows.load(std::memory_order_relaxed);
 }
 
 // Rows [first, last) below the panel, at most rowsWithSteps of them,
@@ -119,7 +118,7 @@ void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t firs
                                      mine.pivots + r * panelWidth);
     }
     for (std::int32_t t = 0; t < work.tiles; ++t) {
-        const PanelBits freeOfTiny = awaitTile(work.phase->tiles[t]);
+        const PanelBits clearRows = awaitTile(work.phase->tiles[t]);
         const std::int32_t tile = tileStart(panel, t);
         const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
         for (std::int32_t j = first; j < last; ++j) {
@@ -128,7 +127,7 @@ void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t firs
             if (count == 0) continue;
             EliminationStep* steps = mine.steps + r * panelWidth;
             const std::uint8_t* pivots = mine.pivots + r * panelWidth;
-            for (std::int32_t i = 0; i < count; ++i) steps[i].pivotRowClear = ((freeOfTiny >> pivots[i]) & 1u) != 0;
+            for (std::int32_t i = 0; i < count; ++i) steps[i].pivotRowClear = ((clearRows >> pivots[i]) & 1u) != 0;
             kernels.eliminate(rows[j], tile, tileEnd, steps, count);
         }
     }
@@ -183,13 +182,14 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
         const std::int32_t tileColumnsHere = t + 1 < work.tiles ? tileColumns : columns - t * tileColumns;
         phase.tiles[t].piecesLeft.store((tileColumnsHere + pivotPieceColumns - 1) / pivotPieceColumns,
                                         std::memory_order_relaxed);
-        phase.tiles[t].rowsFreeOfTiny.store(~PanelBits{0}, std::memory_order_relaxed);
+        phase.tiles[t].clearRows.store(~PanelBits{0}, std::memory_order_relaxed);
     }
     // The pivot rows' own steps, the same for every piece.
     double** rows = phase.matrix->rows;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t slot = t - panel.first;
-        phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, &phase.pivotSteps[slot * panelWidth], nullptr);
+        EliminationStep* steps = &phase.pivotSteps[slot * panelWidth];
+        phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, steps, nullptr);
     }
     const std::int32_t nextPivotsEnd = ahead != nullptr ? ahead->panel.columnsEnd : panel.end;
     startEvenBlocks(work.nextPivotRows, panel.end, nextPivotsEnd, rowsBelowBlock);

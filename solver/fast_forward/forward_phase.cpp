@@ -16,18 +16,24 @@ std::int32_t membersFor(std::int32_t n, const SolveSettings& settings) {
 
 std::int32_t tilesFor(std::int32_t n) { return (n + 1 + tileColumns - 1) / tileColumns; }
 
+std::size_t tilesBytes(std::int32_t tileCount) { return static_cast<std::size_t>(tileCount) * sizeof(PanelTile); }
+
 constexpr std::size_t pivotStepCount = std::size_t{panelWidth} * panelWidth;
+constexpr std::size_t pivotStepsBytes = sizeof(EliminationStep) * pivotStepCount;
+
+std::size_t memberStepsBytes(std::int32_t members) { return sizeof(MemberSteps) * static_cast<std::size_t>(members); }
 
 std::size_t savedCount(std::int32_t n) { return static_cast<std::size_t>(n) * panelWidth; }
+
+std::size_t savedBytes(std::int32_t n) { return savedCount(n) * sizeof(double); }
 
 }  // namespace
 
 std::size_t forwardPhaseBytes(std::int32_t n, const SolveSettings& settings) {
     if (n < 1) return 0;
     const std::int32_t members = membersFor(n, settings);
-    return signsBytes(n) + static_cast<std::size_t>(tilesFor(n)) * sizeof(PanelTile) +
-           pivotStepCount * sizeof(EliminationStep) + static_cast<std::size_t>(members) * sizeof(MemberSteps) +
-           savedCount(n) * sizeof(double) + teamBytes(members);
+    return signsBytes(n) + tilesBytes(tilesFor(n)) + pivotStepsBytes + memberStepsBytes(members) + savedBytes(n) +
+           teamBytes(members);
 }
 
 bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKernels& kernels,
