@@ -186,10 +186,8 @@ struct QuotaGroup {
     QuotaGroup() {
         // The process's own group of the cpu controller: the first the walk
         // hands of version 1.
-        const char* const mounts[] = {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"};
         std::string own;
-        const ControllerMounts cpu{"cpu", mounts, 2};
-        forEachGroupDirectory("", cpu, [&](const ControlPath& path, ControlVersion version) {
+        forEachGroupDirectory("", cpuController, [&](const ControlPath& path, ControlVersion version) {
             if (version == ControlVersion::one && own.empty()) own.assign(path.text, path.length);
         });
         if (own.empty()) return;

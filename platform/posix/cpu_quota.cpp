@@ -47,9 +47,10 @@ bool version1Quota(const ControlPath& directory, std::int32_t& processors) {
 }
 
 const char* const cpuMounts[] = {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"};
-constexpr ControllerMounts cpuController{"cpu", cpuMounts, 2};
 
 }  // namespace
+
+const ControllerMounts cpuController{"cpu", cpuMounts, 2};
 
 bool processorQuotaUnder(const char* root, std::int32_t& processors) {
     bool limited = false;
