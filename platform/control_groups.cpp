@@ -1,3 +1,6 @@
+// Reading Linux's control groups from their files: the process's groups for
+// a controller, every group above each, and their one-value files.
+
 #include "platform/control_groups.h"
 
 #include <cerrno>

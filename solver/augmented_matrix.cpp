@@ -1,3 +1,5 @@
+// The augmented matrix's one block and its literal row operations.
+
 #include "solver/augmented_matrix.h"
 
 #include <cstdlib>
@@ -28,12 +30,9 @@ bool allocate(AugmentedMatrix& matrix, std::int32_t unknownCount) {
     // One block: the table first, then the rows in row order. The table is a
     // multiple of 8 bytes, so the rows stay aligned for doubles.
     //
-    // The block stays on ordinary pages. Placed at a 2 MiB boundary and
-    // marked MADV_HUGEPAGE before its first touch (the kernel then gave it
-    // huge pages), it solved no faster at n = 2000 to 8000, timed by turns
-    // against this form, and its first filling took up to 1.4 times as long;
-    // so Linux is not asked for huge pages. Windows gives large pages only to
-    // a process that may lock pages in memory, which a console user may not.
+    // The block stays on ordinary pages: on huge pages it solved no faster
+    // and took longer to fill. Windows gives large pages only to a process
+    // that may lock pages in memory, which a console user may not.
     void* block = std::malloc(bytes);
     if (block == nullptr) return false;
     auto** table = static_cast<double**>(block);
@@ -46,10 +45,7 @@ bool allocate(AugmentedMatrix& matrix, std::int32_t unknownCount) {
 }
 
 void release(AugmentedMatrix& matrix) {
-    if (matrix.rows != nullptr) {
-        for (std::int32_t r = 0; r < matrix.unknownCount; ++r) matrix.rows[r] = nullptr;
-        std::free(matrix.rows);
-    }
+    std::free(matrix.rows);
     matrix = AugmentedMatrix{};
 }
 

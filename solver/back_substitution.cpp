@@ -1,3 +1,6 @@
+// Back substitution in its literal form, the reference the fast form is
+// checked against.
+
 #include "solver/back_substitution.h"
 
 // The literal form, like forward elimination: every operation walks the

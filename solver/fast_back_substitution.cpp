@@ -1,3 +1,5 @@
+// The fast back substitution: its outline, and the team that works the rows.
+
 #include "solver/fast_back_substitution.h"
 
 #include "solver/fast_back/row_schedule.h"
@@ -61,23 +63,23 @@ SolveStatus fastBackSubstitute(AugmentedMatrix& matrix, const SolveSettings& set
     last[n - 1] = p / p;
     if (n == 1) return SolveStatus::Ok;
 
-    Substitution s;
-    if (!openSubstitution(s, matrix, kernelsFor(settings.kernels))) {
+    Substitution substitution;
+    if (!openSubstitution(substitution, matrix, kernelsFor(settings.kernels))) {
         // Without memory for the bits and the rows' states, every row is
         // worked whole, one after the other.
         for (std::int32_t j = n - 2; j >= 0; --j) {
             RowWork work;
-            startWholeRow(s, j, work, n - 1);
+            startWholeRow(j, work, n - 1);
             std::int32_t blockedOn = 0;
-            while (advanceWholeRow(s, work, blockedOn) != RowStep::Finished) {
+            while (advanceWholeRow(substitution, work, blockedOn) != RowStep::Finished) {
             }
         }
         return SolveStatus::Ok;
     }
     WorkerTeam team;
     startTeam(team, teamSizeFor(n, settings));
-    runTeam(team, substituteRows, &s, n - 1);
+    runTeam(team, substituteRows, &substitution, n - 1);
     stopTeam(team);
-    closeSubstitution(s);
+    closeSubstitution(substitution);
     return SolveStatus::Ok;
 }

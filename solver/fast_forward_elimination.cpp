@@ -1,3 +1,6 @@
+// The fast forward elimination: its outline, and the panels one after
+// another.
+
 #include "solver/fast_forward_elimination.h"
 
 #include "solver/fast_forward/finish_panel.h"

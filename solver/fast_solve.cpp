@@ -1,3 +1,5 @@
+// solve() in the fast form of both phases.
+
 #include "solver/solve.h"
 
 #include "solver/fast_back_substitution.h"

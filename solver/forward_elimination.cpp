@@ -1,3 +1,6 @@
+// Forward elimination in its literal form, the reference the fast form is
+// checked against.
+
 #include "solver/forward_elimination.h"
 
 // This is the literal form of the elimination, kept short so that it is

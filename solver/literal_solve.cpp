@@ -1,3 +1,6 @@
+// solve() in the literal form of both phases, for the benchmarks' literal
+// build.
+
 #include "solver/solve.h"
 
 #include "solver/back_substitution.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// How the fast phases run: kernels and team size.
+
 #include <cstdint>
 
 struct KernelSet;

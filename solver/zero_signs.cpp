@@ -1,3 +1,6 @@
+// The bits of the zeros' signs: their block, and reading and writing them
+// against the rows.
+
 #include "solver/zero_signs.h"
 
 #include <algorithm>

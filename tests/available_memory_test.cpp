@@ -198,7 +198,6 @@ constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 const std::string meminfo = "MemTotal:       24680644 kB\nMemFree:        20000000 kB\nMemAvailable:    2000000 kB\n"
                             "Buffers:          100000 kB\nCached:          1000000 kB\n";
 constexpr std::uint64_t machine = std::uint64_t{2000000} * 1024;
-const std::pair<std::string, std::string> version2Mounted{"sys/fs/cgroup/cgroup.controllers", "cpu io memory pids\n"};
 
 struct TreeCase {
     const char* name;
@@ -291,26 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"sys/fs/cgroup/big/memory.max", "68719476736\n"},
                   {"sys/fs/cgroup/big/memory.current", "1048576\n"}},
                  true, machine},
-        // A container that sees its own group as the root.
-        TreeCase{"version2NamespaceRoot",
+        // The group at the mount itself (the walk of the groups is tested
+        // on its own, in control_groups_test).
+        TreeCase{"version1GroupAtTheMount",
                  {{"proc/meminfo", meminfo},
-                  {"proc/self/cgroup", "0::/\n"},
-                  version2Mounted,
-                  {"sys/fs/cgroup/memory.max", "134217728\n"},
-                  {"sys/fs/cgroup/memory.current", "33554432\n"}},
-                 true, 96 * MiB},
-        TreeCase{"version2BesideVersion1",
-                 {{"proc/meminfo", meminfo},
-                  {"proc/self/cgroup", "1:name=systemd:/x\n0::/x\n"},
-                  {"sys/fs/cgroup/unified/cgroup.controllers", "memory\n"},
-                  {"sys/fs/cgroup/unified/x/memory.max", "104857600\n"},
-                  {"sys/fs/cgroup/unified/x/memory.current", "4194304\n"}},
-                 true, 96 * MiB},
-        // The group's path is the host's; the mount holds the container's
-        // own group at its root.
-        TreeCase{"version1PathOfTheHost",
-                 {{"proc/meminfo", meminfo},
-                  {"proc/self/cgroup", "5:cpu,cpuacct:/docker/abc\n4:memory:/docker/abc\n0::/\n"},
+                  {"proc/self/cgroup", "4:memory:/\n"},
                   {"sys/fs/cgroup/memory/memory.limit_in_bytes", "268435456\n"},
                   {"sys/fs/cgroup/memory/memory.usage_in_bytes", "134217728\n"},
                   {"sys/fs/cgroup/memory/memory.stat", "cache 1\ninactive_file 1048576\ntotal_inactive_file 33554432\n"}},

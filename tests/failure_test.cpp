@@ -112,7 +112,7 @@ bool sanitized() {
 // is the emulator's as well as the program's, so only a native run's peak
 // can be held to the program's bounds.
 bool emulated() {
-#ifdef NALVEX_EMULATOR
+#ifdef NALVEX_PROGRAM_EMULATOR
     return true;
 #else
     return false;

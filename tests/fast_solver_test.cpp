@@ -392,7 +392,7 @@ void compareOnRandomSystems(std::uint64_t seed, int rounds, std::int32_t smalles
 // 16 GiB. There the teams get an eighth of the systems, enough to show the
 // same bits on several threads; one thread keeps the whole corpus.
 int randomRounds(std::int32_t members) {
-#ifdef NALVEX_EMULATED
+#ifdef NALVEX_TESTS_UNDER_EMULATOR
     if (members != 1) return 500;
 #else
     static_cast<void>(members);
@@ -605,8 +605,9 @@ TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
                 // was just left there) is not final while it is advanced.
                 const std::int32_t held = justBlocked ? work.pass - 1 : work.pass;
                 const bool hold = held > j;
-                const std::int32_t state = hold ? s.states[held].load() : Pending;
-                if (hold) s.states[held].store(Pending);
+                constexpr auto pending = static_cast<std::int32_t>(RowState::Pending);
+                const std::int32_t state = hold ? s.states[held].load() : pending;
+                if (hold) s.states[held].store(pending);
                 std::int32_t blockedOn = -1;
                 const RowStep step = advanceRow(s, work, blockedOn);
                 if (hold) s.states[held].store(state);
@@ -618,7 +619,7 @@ TEST_P(FastSolver, ARowLeftBeforeAnyPassAndTakenUpAgainEndsAsTheLiteralForm) {
                     ++blocks;
                 }
             }
-            if (s.states[j].load() == FinalWhole) ++wholeRows;
+            if (rowState(s, j) == RowState::FinalWhole) ++wholeRows;
         }
         closeSubstitution(s);
         ASSERT_NO_FATAL_FAILURE(expectSameSolution(literal, fast, "round " + std::to_string(round)));
@@ -655,7 +656,7 @@ std::int64_t rowsFinal(const Substitution& s, std::string& state) {
     std::int64_t final = 0;
     std::int32_t lowestPending = -1;
     for (std::int32_t r = n - 1; r >= 0; --r) {
-        if (s.states[r].load() != Pending) {
+        if (rowState(s, r) != RowState::Pending) {
             ++final;
         } else if (lowestPending < 0) {
             lowestPending = r;
@@ -704,7 +705,7 @@ TEST(FastBackSubstitution, RowsWaitingForARowThatWentWholeGoOnOnATeamOfTwo) {
         runTeam(team, substituteWatchedRows, &work, n - 1);
         EXPECT_EQ(team.members, 2) << "the rows were not shared";
         stopTeam(team);
-        for (std::int32_t j = 0; j < n; ++j) wholeRows += s.states[j].load() == FinalWhole;
+        for (std::int32_t j = 0; j < n; ++j) wholeRows += rowState(s, j) == RowState::FinalWhole;
         {
             const std::lock_guard<std::mutex> lock(watched);
             current = nullptr;

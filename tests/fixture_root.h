@@ -17,6 +17,10 @@
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
+// Control groups' version 2 hierarchy, mounted where the kernel mounts it.
+inline const std::pair<std::string, std::string> version2Mounted{"sys/fs/cgroup/cgroup.controllers",
+                                                                 "cpu io memory pids\n"};
+
 struct FixtureRoot {
     std::string path;
 

@@ -1,3 +1,5 @@
+// The GBK bytes of a UTF-8 text by the platform's own converter.
+
 #include "tests/gbk.h"
 
 #include <gtest/gtest.h>

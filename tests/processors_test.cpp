@@ -4,7 +4,7 @@
 // child process placed in one; on Windows a job object's CPU rate cap, its
 // rules checked on every platform and the cap itself where Windows sets one.
 
-#include "workers/job_cpu_rate.h"
+#include "platform/windows/job_cpu_rate.h"
 #include "workers/processors.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <windows.h>
 #else
 #include "platform/control_groups.h"
+#include "platform/posix/cpu_quota.h"
 #include "tests/fixture_root.h"
-#include "workers/processor_quota.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,19 +50,6 @@ TEST(Processors, FollowTheAffinityAndTheQuota) {
 }
 
 #ifndef _WIN32
-
-const std::pair<std::string, std::string> version2Mounted{"sys/fs/cgroup/cgroup.controllers", "cpu io memory pids\n"};
-
-// The cpu controller's group /mine with a quota of two processors, and
-// another group, /other, with a quota of one, as /proc/self/cgroup lists
-// them in `groups`.
-Files otherGroupsBeside(const std::string& groups) {
-    return {{"proc/self/cgroup", groups},
-            {"sys/fs/cgroup/cpu/mine/cpu.cfs_quota_us", "200000\n"},
-            {"sys/fs/cgroup/cpu/mine/cpu.cfs_period_us", "100000\n"},
-            {"sys/fs/cgroup/cpu/other/cpu.cfs_quota_us", "100000\n"},
-            {"sys/fs/cgroup/cpu/other/cpu.cfs_period_us", "100000\n"}};
-}
 
 struct QuotaCase {
     const char* name;
@@ -124,18 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sys/fs/cgroup/a/b/cpu.max", "200000 100000\n"},
                    {"sys/fs/cgroup/a/cpu.max", "600000 100000\n"}},
                   true, 2},
-        // A container that sees its own group as the root.
-        QuotaCase{"version2NamespaceRoot",
-                  {{"proc/self/cgroup", "0::/\n"}, version2Mounted, {"sys/fs/cgroup/cpu.max", "250000 100000\n"}},
-                  true, 3},
-        QuotaCase{"version2Unified",
-                  {{"proc/self/cgroup", "1:name=systemd:/x\n0::/x\n"},
-                   {"sys/fs/cgroup/unified/cgroup.controllers", "cpu\n"},
-                   {"sys/fs/cgroup/unified/x/cpu.max", "100000 100000\n"}},
-                  true, 1},
-        QuotaCase{"version2NotMounted",
-                  {{"proc/self/cgroup", "0::/a\n"}, {"sys/fs/cgroup/a/cpu.max", "50000 100000\n"}},
-                  false, 0},
         QuotaCase{"version1NoQuota",
                   {{"proc/self/cgroup", "3:cpu:/a\n"},
                    {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "-1\n"},
@@ -159,29 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "500000\n"},
                    {"sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us", "100000\n"}},
                   true, 5},
-        // The group's path is the host's; the mount holds the container's
-        // own group at its root.
-        QuotaCase{"version1PathOfTheHost",
-                  {{"proc/self/cgroup", "5:cpuacct,cpu:/docker/abc\n4:memory:/docker/abc\n0::/\n"},
-                   {"sys/fs/cgroup/cpu/cpu.cfs_quota_us", "200000\n"},
-                   {"sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
-                  true, 2},
-        // cpuacct is another controller, not cpu.
-        QuotaCase{"version1OnlyCpuacct",
-                  {{"proc/self/cgroup", "2:cpuacct:/a\n"},
-                   {"sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"},
-                   {"sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
-                  false, 0},
-        // A controller's name is matched whole: cpuset and cpuacct are
-        // other controllers, whose groups (here with a quota of one) are
-        // not the cpu controller's (a quota of two), in either order.
-        QuotaCase{"version1CpuThenCpuset", otherGroupsBeside("3:cpu:/mine\n2:cpuset:/other\n"), true, 2},
-        QuotaCase{"version1CpusetThenCpu", otherGroupsBeside("2:cpuset:/other\n3:cpu:/mine\n"), true, 2},
-        QuotaCase{"version1CpuThenCpuacct", otherGroupsBeside("3:cpu:/mine\n2:cpuacct:/other\n"), true, 2},
-        QuotaCase{"version1CpuacctThenCpu", otherGroupsBeside("2:cpuacct:/other\n3:cpu:/mine\n"), true, 2},
-        QuotaCase{"version1CpusetAndCpuacctAroundCpu",
-                  otherGroupsBeside("2:cpuset:/other\n3:cpu:/mine\n4:cpuacct:/other\n"), true, 2},
-        QuotaCase{"version1OnlyCpuset", otherGroupsBeside("2:cpuset:/other\n"), false, 0},
         QuotaCase{"bothVersionsTheLeast",
                   {{"proc/self/cgroup", "3:cpu:/a\n0::/b\n"},
                    version2Mounted,
@@ -215,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sys/fs/cgroup/a/b/cpu.max/", ""},
                    {"sys/fs/cgroup/a/cpu.max", "100000 100000\n"}},
                   true, 1},
-        QuotaCase{"groupPathTooLong",
-                  {{"proc/self/cgroup", "0::/" + std::string(600, 'x') + "\n"},
-                   version2Mounted,
-                   {"sys/fs/cgroup/cpu.max", "50000 100000\n"}},
-                  false, 0}),
+        // A group at the mount itself, as a container sees its own (the
+        // walk of the groups is tested on its own, in control_groups_test).
+        QuotaCase{"version2GroupAtTheMount",
+                  {{"proc/self/cgroup", "0::/\n"}, version2Mounted, {"sys/fs/cgroup/cpu.max", "250000 100000\n"}},
+                  true, 3}),
     [](const testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.name); });
 
 #ifdef __linux__
@@ -232,29 +184,20 @@ struct QuotaGroup {
     std::string directory;
 
     QuotaGroup() {
+        // The process's own group of the cpu controller: the first the walk
+        // hands of version 1.
         std::string own;
-        bool found = false;
-        forEachLine(joinPath("", "/proc/self/cgroup"), [&](const char* line, std::size_t length) {
-            const std::string text(line, length);
-            const std::size_t first = text.find(':');
-            const std::size_t second = text.find(':', first + 1);
-            if (first == std::string::npos || second == std::string::npos) return;
-            const std::string controllers = "," + text.substr(first + 1, second - first - 1) + ",";
-            if (controllers.find(",cpu,") == std::string::npos) return;
-            own = text.substr(second + 1);
-            found = true;
+        forEachGroupDirectory("", cpuController, [&](const ControlPath& path, ControlVersion version) {
+            if (version == ControlVersion::one && own.empty()) own.assign(path.text, path.length);
         });
-        if (!found) return;
-        if (!own.empty() && own.back() == '/') own.pop_back();
-        for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
-            const std::string made = mount + own + "/nalvex-test-" + std::to_string(getpid());
-            if (mkdir(made.c_str(), 0755) != 0) continue;
-            if (write(made + "/cpu.cfs_period_us", "100000") && write(made + "/cpu.cfs_quota_us", "200000")) {
-                directory = made;
-                return;
-            }
-            rmdir(made.c_str());
+        if (own.empty()) return;
+        const std::string made = own + "/nalvex-test-" + std::to_string(getpid());
+        if (mkdir(made.c_str(), 0755) != 0) return;
+        if (write(made + "/cpu.cfs_period_us", "100000") && write(made + "/cpu.cfs_quota_us", "200000")) {
+            directory = made;
+            return;
         }
+        rmdir(made.c_str());
     }
 
     ~QuotaGroup() {

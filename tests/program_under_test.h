@@ -8,8 +8,8 @@
 // through the emulator that runs it when it is built for another
 // architecture than the tests. Returns only when the exec fails.
 inline void execProgramUnderTest() {
-#ifdef NALVEX_EMULATOR
-    execl(NALVEX_EMULATOR, NALVEX_EMULATOR, NALVEX_BINARY, static_cast<char*>(nullptr));
+#ifdef NALVEX_PROGRAM_EMULATOR
+    execl(NALVEX_PROGRAM_EMULATOR, NALVEX_PROGRAM_EMULATOR, NALVEX_BINARY, static_cast<char*>(nullptr));
 #else
     execl(NALVEX_BINARY, "nalvex", static_cast<char*>(nullptr));
 #endif

@@ -1,3 +1,6 @@
+// The wrappers of malloc, calloc, realloc and free that refuse or count the
+// allocations of the code under test.
+
 #include "tests/refused_allocations.h"
 
 #include <atomic>

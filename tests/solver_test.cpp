@@ -1,3 +1,6 @@
+// The literal solver: the matrix's block and row operations, each phase's
+// steps on small systems, and whole solves with their statuses and values.
+
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"
 #include "solver/forward_elimination.h"

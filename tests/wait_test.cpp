@@ -1,8 +1,8 @@
 // The members' wait: a change is seen with what was written before it,
 // whether the waiter is still spinning, just going to sleep or asleep; one
-// announce wakes every sleeper of its word and only of its word; and a long
-// wait leaves the processor. Built twice: with the system's sleep (futex,
-// WaitOnAddress) and with the portable one (NALVEX_PORTABLE_WAIT).
+// announce wakes every sleeper of its word and only of its word; nothing is
+// lost when the two sides share one processor; and a long wait leaves the
+// processor.
 
 #include "workers/wait.h"
 
@@ -19,6 +19,11 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace {
 
 using std::chrono::microseconds;
@@ -32,27 +37,44 @@ void busyFor(microseconds length) {
     }
 }
 
+#ifdef __linux__
+// Keeps the calling thread to the first processor the process may run on.
+void toFirstProcessor() {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+}
+#endif
+
 // Two threads hand a turn back and forth, each writing a payload before it
 // announces; the delays before each hand-over straddle the spin bound, so
 // that the waits end while spinning, while going to sleep and while asleep:
 // a lost wake-up hangs (and the watchdog fails the test, naming the side
 // that waits and its turn), a missing ordering shows as a payload not yet
-// seen.
-TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
-    Watchdog watchdog("turns handed back and forth");
-    constexpr int turns = 4000;
+// seen. On one processor, as a quota of one leaves a team, a waiter is
+// often taken off the processor in the middle of its wait.
+void handTurns(const char* what, int turns, [[maybe_unused]] bool oneProcessor) {
+    Watchdog watchdog(what);
     std::atomic<std::int32_t> ping{0};
     std::atomic<std::int32_t> pong{0};
     std::array<int, 64> payload{};
     std::atomic<int> wrongPayloads{0};
-    const auto delays = [](std::uint32_t seed) {
-        std::vector<int> d(turns);
+    const auto delays = [turns](std::uint32_t seed) {
+        std::vector<int> d(static_cast<std::size_t>(turns));
         std::mt19937 random(seed);
         for (int& v : d) v = static_cast<int>(random() % (3 * spinMicroseconds));
         return d;
     };
     const std::vector<int> otherDelays = delays(2);
     std::thread other([&] {
+#ifdef __linux__
+        if (oneProcessor) toFirstProcessor();
+#endif
         for (std::int32_t turn = 1; turn <= turns; ++turn) {
             watchdog.note(1, "the other thread waits for the ping of its turn", turn);
             if (awaitChange(ping, turn - 1) != turn) wrongPayloads.fetch_add(1);
@@ -64,6 +86,9 @@ TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
             announce(pong, turn);
         }
     });
+#ifdef __linux__
+    if (oneProcessor) toFirstProcessor();
+#endif
     const std::vector<int> ownDelays = delays(1);
     for (std::int32_t turn = 1; turn <= turns; ++turn) {
         busyFor(microseconds(ownDelays[static_cast<std::size_t>(turn - 1)]));
@@ -78,6 +103,17 @@ TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
     other.join();
     EXPECT_EQ(wrongPayloads.load(), 0);
 }
+
+TEST(Wait, TurnsHandedBackAndForthAreSeenWithWhatCameBefore) {
+    handTurns("turns handed back and forth", 4000, false);
+}
+
+#ifdef __linux__
+TEST(Wait, TurnsHandedOnOneProcessorAreNotLost) {
+    std::thread pinned([] { handTurns("turns handed back and forth on one processor", 1000, true); });
+    pinned.join();
+}
+#endif
 
 TEST(Wait, OneAnnounceWakesEverySleeperOfTheWord) {
     Watchdog watchdog("sleepers of one word");
@@ -103,8 +139,8 @@ TEST(Wait, OneAnnounceWakesEverySleeperOfTheWord) {
     }
 }
 
-// Words far enough apart share a slot of sleeper counts; an announce on
-// one must not end a wait on the other.
+// Words near each other or far apart (sharing the standard library's
+// table of waiters): an announce on one must not end a wait on the other.
 TEST(Wait, AnAnnounceOnAnotherWordDoesNotEndTheWait) {
     Watchdog watchdog("an announce on another word");
     std::vector<std::atomic<std::int32_t>> words(1024);

@@ -1,3 +1,8 @@
+// The worker team: every piece worked once by the member its index or its
+// block gives, small tasks kept by the caller, sleeping members woken for
+// every task, the caller alone when no thread can be made, and the
+// estimate of its memory.
+
 #include "workers/worker_team.h"
 
 #include "tests/watchdog.h"
@@ -200,7 +205,7 @@ TEST(WorkerTeam, MembersAsleepAreWokenForEveryTask) {
 
 // (Not under AddressSanitizer, whose own reservations an address-space limit
 // breaks, nor under an emulator.)
-#if !defined(_WIN32) && !defined(NALVEX_EMULATED) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(_WIN32) && !defined(NALVEX_TESTS_UNDER_EMULATOR) && !defined(__SANITIZE_ADDRESS__)
 // Run alone in a process of its own (see the test below): under an
 // address-space limit just above what the process uses, no thread stack can
 // be had, so the team must shrink to the caller, and the work must still be

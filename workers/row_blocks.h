@@ -22,9 +22,8 @@ inline void startBlocks(RowBlocks& blocks, std::int32_t from, std::int32_t to, s
     blocks.next.store(from, std::memory_order_relaxed);
     blocks.end = to;
     // Each block a quarter of a member's even share of what is left: a
-    // member slowed by other work on the machine holds up less (measured:
-    // forward elimination on 15 processors some 5-10% faster than with
-    // blocks of half a share).
+    // member slowed by other work on the machine holds up less than with
+    // half a share.
     blocks.parts = 4 * members;
     blocks.minimumBlock = minimumBlock;
 }

@@ -13,11 +13,3 @@ inline void shareOf(std::int32_t count, std::int32_t member, std::int32_t member
     first = static_cast<std::int32_t>(total * member / members);
     last = static_cast<std::int32_t>(total * (member + 1) / members);
 }
-
-// The part [first, last) of [from, to) that member takes.
-inline void shareOfRange(std::int32_t from, std::int32_t to, std::int32_t member, std::int32_t members,
-                         std::int32_t& first, std::int32_t& last) {
-    shareOf(to - from, member, members, first, last);
-    first += from;
-    last += from;
-}

@@ -1,20 +1,13 @@
+// A worker team: its threads, started on first use, and how a task is
+// handed to them and awaited.
+
 #include "workers/worker_team.h"
 
+#include "platform/platform.h"
 #include "workers/wait.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
-#include <pthread.h>
-
-#ifndef _WIN32
-#include <csignal>
-#endif
-
-// The threads are made with pthread_create rather than std::thread: a
-// std::thread that cannot be started reports it by throwing, and the
-// program's own code neither throws nor catches; pthread_create just says
-// so. (MinGW-w64's POSIX threads make the same call work on Windows.)
 
 namespace {
 
@@ -41,7 +34,7 @@ struct Start {
 }  // namespace
 
 struct WorkerTeamState {
-    pthread_t threads[largestTeam];
+    PlatformThread threads[largestTeam];
     Start starts[largestTeam];
     std::int32_t threadCount = 0;
     std::int32_t members = 1;
@@ -58,13 +51,13 @@ struct WorkerTeamState {
 
 namespace {
 
-void* memberLoop(void* argument) {
+void memberLoop(void* argument) {
     const Start start = *static_cast<Start*>(argument);
     WorkerTeamState& state = *start.state;
     std::int32_t seen = 0;
     for (;;) {
         seen = awaitChange(state.generation, seen);
-        if (state.quit) return nullptr;
+        if (state.quit) return;
         state.task(state.context, start.member, state.members);
         if (state.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) announce(state.finished, seen);
     }
@@ -72,7 +65,7 @@ void* memberLoop(void* argument) {
 
 // Hands the next task to every thread. (After 2^32 tasks the number wraps
 // round; it is only ever compared for a change.)
-void release(WorkerTeamState& state) {
+void handOutTask(WorkerTeamState& state) {
     state.pending.store(state.threadCount, std::memory_order_relaxed);
     const auto next = static_cast<std::uint32_t>(state.generation.load(std::memory_order_relaxed)) + 1;
     announce(state.generation, static_cast<std::int32_t>(next));
@@ -91,28 +84,14 @@ void startThreads(WorkerTeam& team) {
     team.wanted = 1;  // whatever happens, only once
     auto* state = new (std::nothrow) WorkerTeamState;
     if (state == nullptr) return;
-    pthread_attr_t attributes;
-    const bool attributed = pthread_attr_init(&attributes) == 0;
-    if (attributed) pthread_attr_setstacksize(&attributes, stackBytes);
-#ifndef _WIN32
-    // Signals stay with the thread that runs the dialogue.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-#endif
     for (std::int32_t member = 1; member < wanted; ++member) {
         state->starts[member] = Start{state, member};
-        if (pthread_create(&state->threads[state->threadCount], attributed ? &attributes : nullptr, memberLoop,
-                           &state->starts[member]) != 0) {
-            break;
-        }
+        PlatformThread& thread = state->threads[state->threadCount];
+        thread.entry = memberLoop;
+        thread.argument = &state->starts[member];
+        if (!systemPlatform.startThread(thread, stackBytes)) break;
         ++state->threadCount;
     }
-#ifndef _WIN32
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-#endif
-    if (attributed) pthread_attr_destroy(&attributes);
     if (state->threadCount == 0) {
         delete state;
         return;
@@ -139,8 +118,8 @@ void stopTeam(WorkerTeam& team) {
     WorkerTeamState* state = team.state;
     if (state != nullptr) {
         state->quit = true;
-        release(*state);
-        for (std::int32_t t = 0; t < state->threadCount; ++t) pthread_join(state->threads[t], nullptr);
+        handOutTask(*state);
+        for (std::int32_t t = 0; t < state->threadCount; ++t) systemPlatform.joinThread(state->threads[t]);
         delete state;
     }
     team = WorkerTeam{};
@@ -155,7 +134,7 @@ void runTeam(WorkerTeam& team, TeamTask task, void* context, std::int32_t shares
     }
     state->task = task;
     state->context = context;
-    release(*state);
+    handOutTask(*state);
     task(context, 0, state->members);
     awaitThreads(*state);
 }

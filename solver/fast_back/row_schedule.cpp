@@ -27,9 +27,9 @@ void drop(RowsInHand& hand, std::int32_t k) {
 }
 
 // The most urgent row in hand that can go on, or -1.
-std::int32_t readyRow(const Substitution& s, const RowsInHand& hand) {
+std::int32_t readyRow(const Substitution& substitution, const RowsInHand& hand) {
     for (std::int32_t k = 0; k < hand.count; ++k) {
-        if (hand.blockedOn[k] < 0 || rowState(s, hand.blockedOn[k]) != Pending) return k;
+        if (hand.blockedOn[k] < 0 || rowState(substitution, hand.blockedOn[k]) != RowState::Pending) return k;
     }
     return -1;
 }
@@ -37,20 +37,20 @@ std::int32_t readyRow(const Substitution& s, const RowsInHand& hand) {
 }  // namespace
 
 void substituteRows(void* context, std::int32_t, std::int32_t) {
-    Substitution& s = *static_cast<Substitution*>(context);
+    Substitution& substitution = *static_cast<Substitution*>(context);
     RowsInHand hand;
     bool rowsLeft = true;
     for (;;) {
-        const std::int32_t k = readyRow(s, hand);
+        const std::int32_t k = readyRow(substitution, hand);
         if (k >= 0) {
             hand.blockedOn[k] = -1;
-            if (advanceRow(s, hand.rows[k], hand.blockedOn[k]) == RowStep::Finished) drop(hand, k);
+            if (advanceRow(substitution, hand.rows[k], hand.blockedOn[k]) == RowStep::Finished) drop(hand, k);
             continue;
         }
         if (rowsLeft && hand.count < rowsInHand) {
-            const std::int32_t j = s.nextRow.fetch_sub(1, std::memory_order_relaxed);
+            const std::int32_t j = substitution.nextRow.fetch_sub(1, std::memory_order_relaxed);
             if (j >= 0) {
-                startRow(s, j, hand.rows[hand.count]);
+                startRow(substitution, j, hand.rows[hand.count]);
                 hand.blockedOn[hand.count] = -1;
                 ++hand.count;
                 continue;
@@ -59,6 +59,6 @@ void substituteRows(void* context, std::int32_t, std::int32_t) {
         }
         if (hand.count == 0) return;
         // Every row in hand waits: for the row the most urgent one needs.
-        waitForRow(s, hand.blockedOn[0]);
+        waitForRow(substitution, hand.blockedOn[0]);
     }
 }

@@ -3,15 +3,15 @@
 
 #include "solver/fast_back/row_work.h"
 
-void startRow(Substitution& s, std::int32_t j, RowWork& work) {
-    if (!startRowWithSigns(s, j, work)) startWholeRow(s, j, work, s.matrix->unknownCount - 1);
+void startRow(Substitution& substitution, std::int32_t j, RowWork& work) {
+    if (!startRowWithSigns(substitution, j, work)) startWholeRow(j, work, substitution.matrix->unknownCount - 1);
 }
 
-RowStep advanceRow(Substitution& s, RowWork& work, std::int32_t& blockedOn) {
+RowStep advanceRow(Substitution& substitution, RowWork& work, std::int32_t& blockedOn) {
     if (!work.whole) {
-        const RowStep step = advanceRowWithSigns(s, work, blockedOn);
+        const RowStep step = advanceRowWithSigns(substitution, work, blockedOn);
         if (!work.whole) return step;
         // The row has just turned whole: it goes on from that pass at once.
     }
-    return advanceWholeRow(s, work, blockedOn);
+    return advanceWholeRow(substitution, work, blockedOn);
 }

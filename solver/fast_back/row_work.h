@@ -46,16 +46,16 @@ enum class RowStep {
 
 // Sets work up for row j, before its first pass: with the signs of its
 // zeros as bits when the entries left of j are all zeros, whole otherwise.
-void startRow(Substitution& s, std::int32_t j, RowWork& work);
+void startRow(Substitution& substitution, std::int32_t j, RowWork& work);
 
 // Takes the row through its passes until it is final (Finished), until the
 // next pass subtracts a row that is not final (Blocked, and blockedOn is
 // that row; nothing of the pass is done), or to the end of a sweep
 // (Paused), so that the caller may turn to a more urgent row.
-RowStep advanceRow(Substitution& s, RowWork& work, std::int32_t& blockedOn);
+RowStep advanceRow(Substitution& substitution, RowWork& work, std::int32_t& blockedOn);
 
 // The two ways a row goes, for advanceRow.
-bool startRowWithSigns(Substitution& s, std::int32_t j, RowWork& work);
-RowStep advanceRowWithSigns(Substitution& s, RowWork& work, std::int32_t& blockedOn);
-void startWholeRow(Substitution& s, std::int32_t j, RowWork& work, std::int32_t from);
-RowStep advanceWholeRow(Substitution& s, RowWork& work, std::int32_t& blockedOn);
+bool startRowWithSigns(Substitution& substitution, std::int32_t j, RowWork& work);
+RowStep advanceRowWithSigns(Substitution& substitution, RowWork& work, std::int32_t& blockedOn);
+void startWholeRow(std::int32_t j, RowWork& work, std::int32_t from);
+RowStep advanceWholeRow(Substitution& substitution, RowWork& work, std::int32_t& blockedOn);

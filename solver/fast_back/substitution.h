@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solver/augmented_matrix.h"
+#include "solver/heap_block.h"
 #include "solver/kernels/row_kernels.h"
 #include "solver/zero_signs.h"
 
@@ -15,23 +16,23 @@
 // What a row is: still to be worked, or final with the signs of its zeros
 // in the bits (and in its buffer), or final after being worked whole (its
 // buffer alone tells its values).
-enum RowState : std::int32_t { Pending = 0, FinalWithSigns = 1, FinalWhole = 2 };
+enum class RowState : std::int32_t { Pending, FinalWithSigns, FinalWhole };
 
 struct Substitution {
     AugmentedMatrix* matrix = nullptr;
     const RowKernels* kernels = nullptr;
     ZeroSigns signs;
-    // One RowState per row; nullptr when the memory could not be had, and
+    // One RowState per row; empty when the memory could not be had, and
     // then the rows are worked one after the other, and whole.
-    std::atomic<std::int32_t>* states = nullptr;
+    HeapBlock<std::atomic<std::int32_t>> states;
     // Column n of each row final with signs, side by side: a pass reads the
     // answer of the row it subtracts from here, one line for eight rows,
     // rather than from that row's own buffer, a cache miss a pass.
-    double* answers = nullptr;
+    HeapBlock<double> answers;
     // For each row final with signs, whether any of its zeros is -0. Most
     // are all +0 (forward elimination makes +0), and subtracting those
     // changes no sign, only the pending flip.
-    std::uint8_t* negativeZeros = nullptr;
+    HeapBlock<std::uint8_t> negativeZeros;
     std::atomic<std::int32_t> nextRow{0};  // the next row a member takes, counting down
 };
 
@@ -39,20 +40,20 @@ struct Substitution {
 // pending but that one, whose zeros (whatever forward elimination left)
 // are bits only if they are all zeros. False, with only matrix and kernels
 // set, when the memory cannot be had.
-bool openSubstitution(Substitution& s, AugmentedMatrix& matrix, const RowKernels& kernels);
+bool openSubstitution(Substitution& substitution, AugmentedMatrix& matrix, const RowKernels& kernels);
 
 // The bytes openSubstitution obtains for n unknowns.
 std::size_t substitutionBytes(std::int32_t n);
 
 // Releases what openSubstitution obtained.
-void closeSubstitution(Substitution& s);
+void closeSubstitution(Substitution& substitution);
 
 // Marks row j final, for the members that wait for it.
-void setRowState(Substitution& s, std::int32_t j, RowState state);
+void setRowState(Substitution& substitution, std::int32_t j, RowState state);
 
 // The state of row d now. Without states the rows are worked one after the
 // other, so every row below the one being worked is final, and whole.
-RowState rowState(const Substitution& s, std::int32_t d);
+RowState rowState(const Substitution& substitution, std::int32_t d);
 
 // Waits until row d is final.
-void waitForRow(const Substitution& s, std::int32_t d);
+void waitForRow(const Substitution& substitution, std::int32_t d);

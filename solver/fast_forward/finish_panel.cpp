@@ -1,3 +1,6 @@
+// Finishing a panel: the columns right of it in every row below, in one
+// team task.
+
 #include "solver/fast_forward/finish_panel.h"
 
 #include "solver/block_sizes.h"
@@ -71,7 +74,7 @@ void finishPivotPiece(PanelWork& work, std::int32_t piece) {
     PanelBits clearRows = 0;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t slot = t - panel.first;
-        const EliminationStep* steps = work.phase->pivotSteps + slot * panelWidth;
+        const EliminationStep* steps = &work.phase->pivotSteps[slot * panelWidth];
         const std::int32_t count = work.phase->pivotStepCounts[slot];
         if (panel.divided[t - panel.first]) {
             kernels.eliminateThenDivide(rows[t], first, last, steps, count, panel.pivot[t - panel.first]);
@@ -211,7 +214,8 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
     double** rows = phase.matrix->rows;
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t slot = t - panel.first;
-        phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, phase.pivotSteps + slot * panelWidth, nullptr);
+        EliminationStep* steps = &phase.pivotSteps[slot * panelWidth];
+        phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, steps, nullptr);
     }
     const std::int32_t nextPivotsEnd = ahead != nullptr ? ahead->panel.columnsEnd : panel.end;
     startEvenBlocks(work.nextPivotRows, panel.end, nextPivotsEnd, rowsBelowBlock);

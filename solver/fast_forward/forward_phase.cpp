@@ -5,7 +5,6 @@
 #include "solver/block_sizes.h"
 #include "solver/kernels/kernel_registry.h"
 
-#include <cstdlib>
 #include <new>
 
 namespace {
@@ -22,19 +21,22 @@ std::int32_t tilesFor(std::int32_t n, const RowKernels& kernels) {
 
 std::size_t tilesBytes(std::int32_t tileCount) { return static_cast<std::size_t>(tileCount) * sizeof(PanelTile); }
 
-constexpr std::size_t pivotStepsBytes = sizeof(EliminationStep) * panelWidth * panelWidth;
+constexpr std::size_t pivotStepCount = std::size_t{panelWidth} * panelWidth;
+constexpr std::size_t pivotStepsBytes = sizeof(EliminationStep) * pivotStepCount;
 
 std::size_t memberStepsBytes(std::int32_t members) { return sizeof(MemberSteps) * static_cast<std::size_t>(members); }
 
-std::size_t savedBytes(std::int32_t n) { return static_cast<std::size_t>(n) * panelWidth * sizeof(double); }
+std::size_t savedCount(std::int32_t n) { return static_cast<std::size_t>(n) * panelWidth; }
+
+std::size_t savedBytes(std::int32_t n) { return savedCount(n) * sizeof(double); }
 
 }  // namespace
 
 std::size_t forwardPhaseBytes(std::int32_t n, const SolveSettings& settings) {
     if (n < 1) return 0;
     const std::int32_t members = membersFor(n, settings);
-    return signsBytes(n) + tilesBytes(tilesFor(n, kernelsFor(settings.kernels))) + pivotStepsBytes + memberStepsBytes(members) + savedBytes(n) +
-           teamBytes(members);
+    return signsBytes(n) + tilesBytes(tilesFor(n, kernelsFor(settings.kernels))) + pivotStepsBytes +
+           memberStepsBytes(members) + savedBytes(n) + teamBytes(members);
 }
 
 bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKernels& kernels,
@@ -43,39 +45,31 @@ bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKer
     if (!allocateSigns(phase.signs, n)) return false;
     const std::int32_t members = membersFor(n, settings);
     phase.tileCount = tilesFor(n, kernels);
-    phase.tiles = static_cast<PanelTile*>(std::malloc(tilesBytes(phase.tileCount)));
-    phase.pivotSteps = static_cast<EliminationStep*>(std::malloc(pivotStepsBytes));
-    phase.memberSteps = static_cast<MemberSteps*>(std::malloc(memberStepsBytes(members)));
-    if (phase.tiles == nullptr || phase.pivotSteps == nullptr || phase.memberSteps == nullptr) {
-        std::free(phase.tiles);
-        std::free(phase.pivotSteps);
-        std::free(phase.memberSteps);
-        phase.tiles = nullptr;
-        phase.pivotSteps = nullptr;
-        phase.memberSteps = nullptr;
+    phase.tiles = allocateBlock<PanelTile>(static_cast<std::size_t>(phase.tileCount));
+    phase.pivotSteps = allocateBlock<EliminationStep>(pivotStepCount);
+    phase.memberSteps = allocateBlock<MemberSteps>(static_cast<std::size_t>(members));
+    if (!phase.tiles || !phase.pivotSteps || !phase.memberSteps) {
+        phase.tiles.reset();
+        phase.pivotSteps.reset();
+        phase.memberSteps.reset();
         releaseSigns(phase.signs);
         return false;
     }
     for (std::int32_t t = 0; t < phase.tileCount; ++t) new (&phase.tiles[t]) PanelTile;
-    phase.memberCount = members;
     phase.matrix = &matrix;
     phase.kernels = &kernels;
     startTeam(phase.team, members);
     phase.ahead.rows = matrix.rows;
     phase.ahead.kernels = &kernels;
-    phase.ahead.saved = static_cast<double*>(std::malloc(savedBytes(n)));
+    phase.ahead.saved = allocateBlock<double>(savedCount(n));
     return true;
 }
 
 void closeForwardPhase(ForwardPhase& phase, std::int32_t pivotsDone) {
-    std::free(phase.ahead.saved);
-    phase.ahead.saved = nullptr;
-    std::free(phase.tiles);
-    std::free(phase.pivotSteps);
-    std::free(phase.memberSteps);
-    phase.tiles = nullptr;
-    phase.pivotSteps = nullptr;
-    phase.memberSteps = nullptr;
+    phase.ahead.saved.reset();
+    phase.tiles.reset();
+    phase.pivotSteps.reset();
+    phase.memberSteps.reset();
     writeZeroSigns(*phase.matrix, phase.signs, pivotsDone);
     releaseSigns(phase.signs);
     stopTeam(phase.team);

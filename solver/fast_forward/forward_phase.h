@@ -1,7 +1,10 @@
 #pragma once
 
+// The workspace of one fast forward elimination.
+
 #include "solver/augmented_matrix.h"
 #include "solver/fast_forward/lookahead.h"
+#include "solver/heap_block.h"
 #include "solver/kernels/row_kernels.h"
 #include "solver/solve_settings.h"
 #include "solver/zero_signs.h"
@@ -35,15 +38,14 @@ struct ForwardPhase {
     const RowKernels* kernels = nullptr;
     ZeroSigns signs;      // the signs of the zeros left of the diagonal
     WorkerTeam team;
-    PanelTile* tiles = nullptr;  // one for each tile of the columns
+    HeapBlock<PanelTile> tiles;  // one for each tile of the columns
     std::int32_t tileCount = 0;
     // The pivot rows' steps within the panel being finished, worked out once
     // for all the pieces: pivot row first + i has pivotStepCounts[i] steps
     // at pivotSteps + i * panelWidth.
-    EliminationStep* pivotSteps = nullptr;
+    HeapBlock<EliminationStep> pivotSteps;
     std::int32_t pivotStepCounts[panelWidth] = {};
-    MemberSteps* memberSteps = nullptr;  // one for each member the team may have
-    std::int32_t memberCount = 0;
+    HeapBlock<MemberSteps> memberSteps;  // one for each member the team may have
     // The next panel tried at once, with room to keep every row's panel
     // columns meanwhile (ahead.saved; without it every panel goes pivot by
     // pivot).

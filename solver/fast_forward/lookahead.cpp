@@ -18,31 +18,31 @@ void startLookahead(Lookahead& ahead, std::int32_t first, std::int32_t n) {
     ahead.pivots.store(Lookahead::Pending, std::memory_order_relaxed);
     ahead.usedByPivots = 0;
     ahead.used.store(0, std::memory_order_relaxed);
-    ahead.unusual.store(false, std::memory_order_relaxed);
+    ahead.nonFinite.store(false, std::memory_order_relaxed);
 }
 
 // Rows [from, to) below the lookahead's pivot rows, through its steps in its
-// columns; the steps used and whether a q was unusual are gathered in
+// columns; the steps used and whether a q was not finite are gathered in
 // `rows`.
 void eliminateRowsAhead(Lookahead& ahead, std::int32_t from, std::int32_t to, RowsAhead& rows) {
     const std::int32_t end = ahead.panel.columnsEnd;
     for (std::int32_t j = from; j < to; ++j) {
         const std::int32_t reached =
-            eliminateInPanelColumns(ahead.rows, ahead.panel, j, end, ahead.saved, *ahead.kernels, rows.used);
-        rows.unusual = reached != end || rows.unusual;
+            eliminateInPanelColumns(ahead.rows, ahead.panel, j, end, ahead.saved.get(), *ahead.kernels, rows.used);
+        rows.nonFinite = reached != end || rows.nonFinite;
     }
 }
 
 // What one member gathered, for the panel's acceptance.
 void publishRowsAhead(Lookahead& ahead, const RowsAhead& rows) {
     ahead.used.fetch_or(rows.used, std::memory_order_relaxed);
-    if (rows.unusual) ahead.unusual.store(true, std::memory_order_relaxed);
+    if (rows.nonFinite) ahead.nonFinite.store(true, std::memory_order_relaxed);
 }
 
 // The lookahead's pivot rows, by the member that made the last of them final.
 void eliminatePivotRowsAhead(Lookahead& ahead) {
     PanelBits used = 0;
-    const bool done = eliminatePivotRowsAtOnce(ahead.rows, ahead.panel, ahead.saved, *ahead.kernels, used);
+    const bool done = eliminatePivotRowsAtOnce(ahead.rows, ahead.panel, ahead.saved.get(), *ahead.kernels, used);
     ahead.usedByPivots = used;
     announce(ahead.pivots, done ? Lookahead::Ready : Lookahead::Failed);
 }
@@ -106,7 +106,7 @@ bool tryFirstPanel(Lookahead& ahead, std::int32_t n, WorkerTeam& team) {
     if (ahead.saved == nullptr || n < 2) return false;
     startLookahead(ahead, 0, n);
     PanelBits used = 0;
-    if (!eliminatePivotRowsAtOnce(ahead.rows, ahead.panel, ahead.saved, *ahead.kernels, used)) {
+    if (!eliminatePivotRowsAtOnce(ahead.rows, ahead.panel, ahead.saved.get(), *ahead.kernels, used)) {
         ahead.pivots.store(Lookahead::Failed, std::memory_order_relaxed);
         return true;
     }
@@ -125,8 +125,8 @@ bool tryFirstPanel(Lookahead& ahead, std::int32_t n, WorkerTeam& team) {
 bool acceptLookahead(Lookahead& ahead, std::int32_t n, Panel& panel) {
     if (ahead.pivots.load(std::memory_order_relaxed) != Lookahead::Ready) return false;
     const PanelBits used = ahead.usedByPivots | ahead.used.load(std::memory_order_relaxed);
-    if (!acceptPanelAtOnce(ahead.rows, n, ahead.panel, ahead.saved, used,
-                           ahead.unusual.load(std::memory_order_relaxed))) {
+    if (!acceptPanelAtOnce(ahead.rows, n, ahead.panel, ahead.saved.get(), used,
+                           ahead.nonFinite.load(std::memory_order_relaxed))) {
         return false;
     }
     panel = ahead.panel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solver/fast_forward/panel.h"
+#include "solver/heap_block.h"
 #include "solver/kernels/row_kernels.h"
 #include "workers/worker_team.h"
 
@@ -17,13 +18,13 @@ struct Lookahead {
     enum State : std::int32_t { Pending, Ready, Failed };
     double* const* rows = nullptr;
     const RowKernels* kernels = nullptr;
-    double* saved = nullptr;  // room for every row's panel columns
+    HeapBlock<double> saved;  // room for every row's panel columns
     Panel panel;
     std::atomic<std::int32_t> pivotRowsLeft{0};  // its pivot rows not yet final for this panel
     std::atomic<std::int32_t> pivots{Pending};   // Ready: its pivot rows are done; Failed: put back
     PanelBits usedByPivots = 0;                  // the steps its pivot rows used, set before Ready
     std::atomic<PanelBits> used{0};              // the steps the rows below used
-    std::atomic<bool> unusual{false};            // a q below was infinite or NaN
+    std::atomic<bool> nonFinite{false};          // a q below was infinite or NaN
 };
 
 // What one member does with the next panel's rows while it finishes blocks
@@ -34,7 +35,7 @@ struct RowsAhead {
     std::int32_t waiting[waitingBlocks][2];
     std::int32_t waitingCount = 0;
     PanelBits used = 0;
-    bool unusual = false;
+    bool nonFinite = false;
 };
 
 // Makes ahead the one for the panel after `panel` and returns it; nullptr

@@ -1,5 +1,7 @@
 #pragma once
 
+// A panel of pivots, and the bits that name its rows.
+
 #include "solver/block_sizes.h"
 
 #include <cstdint>

@@ -67,10 +67,10 @@ bool eliminatePivotRowsAtOnce(double* const* rows, Panel& panel, double* saved, 
 }
 
 bool acceptPanelAtOnce(double* const* rows, std::int32_t n, Panel& panel, const double* saved, PanelBits used,
-                       bool unusual) {
+                       bool nonFinite) {
     const std::int32_t width = panel.columnsEnd - panel.first;
     const PanelBits all = width == 64 ? ~PanelBits{0} : (PanelBits{1} << width) - 1;
-    if (unusual || used != all) {
+    if (nonFinite || used != all) {
         restorePanelColumns(rows, panel, saved, panel.first, n);
         return false;
     }

@@ -30,7 +30,7 @@ bool eliminatePivotRowsAtOnce(double* const* rows, Panel& panel, double* saved, 
 
 // Whether the panel, its pivot rows and the n - columnsEnd rows below tried
 // at once, holds: every step was used by some row below its pivot, and no q
-// was infinite or NaN (`unusual`). Then the panel is marked as worked;
+// was infinite or NaN (`nonFinite`). Then the panel is marked as worked;
 // otherwise every row's panel columns are put back.
 bool acceptPanelAtOnce(double* const* rows, std::int32_t n, Panel& panel, const double* saved, PanelBits used,
-                       bool unusual);
+                       bool nonFinite);

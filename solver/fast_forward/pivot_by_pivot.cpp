@@ -50,14 +50,14 @@ PivotsEnd eliminatePivotByPivot(ForwardPhase& phase, Panel& panel) {
         double* pivotRow = rows[i];
         const double p = pivotRow[i];
         bool anyBelow = false;
-        bool unusual = !std::isfinite(p);
+        bool nonFinite = !std::isfinite(p);
         for (std::int32_t j = i + 1; j < n; ++j) {
             const double q = rows[j][i];
             if (q == 0.0) continue;
             anyBelow = true;
-            unusual = unusual || !std::isfinite(q);
+            nonFinite = nonFinite || !std::isfinite(q);
         }
-        if (anyBelow && unusual) return PivotsEnd{PivotsEnd::Unusual, i};
+        if (anyBelow && nonFinite) return PivotsEnd{PivotsEnd::NonFinite, i};
         const std::int32_t slot = i - panel.first;
         panel.pivot[slot] = p;
         panel.divided[slot] = anyBelow;

@@ -16,7 +16,7 @@ struct PivotsEnd {
     enum Outcome {
         Done,         // every pivot of the panel is worked
         NoSolution,   // the pivot column is zero in every row that can supply it
-        Unusual,      // the pivot or a q below is infinite or NaN: rows go whole from here
+        NonFinite,    // the pivot or a q below is infinite or NaN: rows go whole from here
     };
     Outcome outcome = Done;
     std::int32_t pivot = 0;  // the pivot it stopped at, unless Done

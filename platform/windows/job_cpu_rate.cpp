@@ -1,4 +1,6 @@
-#include "workers/job_cpu_rate.h"
+// The processors a Windows job's CPU rate control lets the process keep busy.
+
+#include "platform/windows/job_cpu_rate.h"
 
 bool processorsUnderCpuRate(const CpuRateControl& control, std::int32_t systemProcessors, std::int32_t& processors) {
     if ((control.flags & cpuRateControlEnable) == 0 || (control.flags & cpuRateControlWeightBased) != 0) return false;

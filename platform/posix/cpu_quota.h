@@ -1,6 +1,14 @@
 #pragma once
 
+// The CPU quota of Linux's control groups, read from their files.
+
+#include "platform/control_groups.h"
+
 #include <cstdint>
+
+// Where the cpu controller's groups are: version 1 mounts it alone or with
+// cpuacct.
+extern const ControllerMounts cpuController;
 
 // The processors that the CPU control groups of this process let it keep
 // busy, as read from the files under root ("" for the real ones): the groups

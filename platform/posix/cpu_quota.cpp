@@ -1,4 +1,7 @@
-#include "workers/processor_quota.h"
+// The CPU quota of the process's control groups: cpu.max, or
+// cpu.cfs_quota_us over cpu.cfs_period_us, the least of the groups.
+
+#include "platform/posix/cpu_quota.h"
 
 #include "platform/control_groups.h"
 
@@ -44,9 +47,10 @@ bool version1Quota(const ControlPath& directory, std::int32_t& processors) {
 }
 
 const char* const cpuMounts[] = {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"};
-constexpr ControllerMounts cpuController{"cpu", cpuMounts, 2};
 
 }  // namespace
+
+const ControllerMounts cpuController{"cpu", cpuMounts, 2};
 
 bool processorQuotaUnder(const char* root, std::int32_t& processors) {
     bool limited = false;
