@@ -113,11 +113,14 @@ NALVEX_FUSED_INLINE void prefetch(const double* at, std::int32_t entries) {
     for (std::int32_t line = 0; line < entries; line += 8) __builtin_prefetch(at + line, 0, 3);
 }
 
-template <typename P>
+// A divisor as the kernels divide by it. Kept as scalars and broadcast
+// where a step begins (a load each, as a vector would be): a segment's
+// divisors then take an eighth of the first-level cache they would take as
+// vectors of eight lanes, room the pivot rows' pieces need.
 struct Divisor {
-    typename P::Vector magnitude;   // |d|
-    typename P::Vector reciprocal;  // RN(1/|d|)
-    typename P::Vector sign;        // d's sign bit in every lane
+    double magnitude;   // |d|
+    double reciprocal;  // RN(1/|d|)
+    double sign;        // +0 or -0: d's sign bit
 };
 
 inline bool fits(double divisor) {
@@ -126,24 +129,24 @@ inline bool fits(double divisor) {
 }
 
 // reciprocal is RN(1 / |divisor|), or 0 to have it worked out here.
-template <typename P>
-NALVEX_FUSED_INLINE Divisor<P> prepare(double divisor, double reciprocal = 0.0) {
-    return Divisor<P>{P::broadcast(std::fabs(divisor)), P::broadcast(reciprocal != 0.0 ? reciprocal : reciprocalOf(divisor)),
-                      P::broadcast(std::signbit(divisor) ? -0.0 : 0.0)};
+inline Divisor prepare(double divisor, double reciprocal = 0.0) {
+    return Divisor{std::fabs(divisor), reciprocal != 0.0 ? reciprocal : reciprocalOf(divisor),
+                   std::signbit(divisor) ? -0.0 : 0.0};
 }
 
 // RN(x / |d|) in every lane, for x and d within the guard's ranges.
 template <typename P>
-NALVEX_FUSED_INLINE typename P::Vector quotientByMagnitude(typename P::Vector x, const Divisor<P>& d) {
-    const typename P::Vector q0 = P::multiply(x, d.reciprocal);
-    const typename P::Vector e = P::multiplySubtract(q0, d.magnitude, x);
-    return P::negativeMultiplyAdd(e, d.reciprocal, q0);
+NALVEX_FUSED_INLINE typename P::Vector quotientByMagnitude(typename P::Vector x, const Divisor& d) {
+    const typename P::Vector reciprocal = P::broadcast(d.reciprocal);
+    const typename P::Vector q0 = P::multiply(x, reciprocal);
+    const typename P::Vector e = P::multiplySubtract(q0, P::broadcast(d.magnitude), x);
+    return P::negativeMultiplyAdd(e, reciprocal, q0);
 }
 
 // RN(x / d) in every lane, for x and d within the guard's ranges.
 template <typename P>
-NALVEX_FUSED_INLINE typename P::Vector quotient(typename P::Vector x, const Divisor<P>& d) {
-    return P::exclusiveOr(quotientByMagnitude(x, d), d.sign);
+NALVEX_FUSED_INLINE typename P::Vector quotient(typename P::Vector x, const Divisor& d) {
+    return P::exclusiveOr(quotientByMagnitude<P>(x, d), P::broadcast(d.sign));
 }
 
 // The M vectors from `at`; when Partial, the last holds only `tail` entries.
@@ -214,7 +217,7 @@ NALVEX_FUSED_INLINE bool anyNaN(const typename P::Vector* x) {
 // chunk to true division.
 template <typename P, std::int32_t M, bool Partial>
 NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_t tail, const EliminationStep* steps,
-                                        const Divisor<P>* divisors, std::int32_t stepCount, const Divisor<P>* after,
+                                        const Divisor* divisors, std::int32_t stepCount, const Divisor* after,
                                         bool pivotsClear) {
     constexpr std::int32_t entries = M * P::lanes;
     typename P::Vector x[M];
@@ -235,7 +238,7 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
         if (group != 0 && !clear<P, M>(x)) return false;
         const std::int32_t end = stepCount - group < stepsPerCheck ? stepCount : group + stepsPerCheck;
         for (std::int32_t s = group; s < end; ++s) {
-            const Divisor<P>& d = divisors[s];
+            const Divisor& d = divisors[s];
             const double* pivot = steps[s].pivotRow + k;
             // Opaque to the compiler, so that the vectors' loads address it by
             // constant offsets: left to itself, GCC keeps each vector's offset
@@ -252,13 +255,13 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
             __builtin_prefetch(next + entries - 1, 0, 3);
 #pragma GCC unroll 32
             for (std::int32_t v = 0; v < M; ++v) {
-                x[v] = P::subtract(quotient(x[v], d), vectorOf<P, M, Partial>(pivot, v, tail));
+                x[v] = P::subtract(quotient<P>(x[v], d), vectorOf<P, M, Partial>(pivot, v, tail));
             }
         }
     }
     if (after != nullptr) {
 #pragma GCC unroll 32
-        for (std::int32_t v = 0; v < M; ++v) x[v] = quotient(x[v], *after);
+        for (std::int32_t v = 0; v < M; ++v) x[v] = quotient<P>(x[v], *after);
     }
     if (anyNaN<P, M>(x)) return false;
     storeChunk<P, M, Partial>(row + k, x, tail);
@@ -331,9 +334,9 @@ template <typename P>
 struct EliminationChunks {
     double* row;
     const EliminationStep* steps;
-    const Divisor<P>* divisors;
+    const Divisor* divisors;
     std::int32_t stepCount;
-    const Divisor<P>* after;  // the division after the steps, or nullptr
+    const Divisor* after;  // the division after the steps, or nullptr
     double divisor;           // its value
     bool pivotsClear;         // every step's pivot row is clear of tiny values in the span
 
@@ -358,14 +361,14 @@ template <typename P>
 // and whether every pivot row is clear of tiny values; false when some
 // divisor does not fit.
 template <typename P>
-NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t stepCount, Divisor<P>* divisors,
+NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t stepCount, Divisor* divisors,
                                       bool& pivotsClear) {
     bool fast = true;
     pivotsClear = true;
     for (std::int32_t s = 0; s < stepCount; ++s) {
         fast = fast && fits(steps[s].divisor);
         pivotsClear = pivotsClear && steps[s].pivotRowClear;
-        if (fast) divisors[s] = prepare<P>(steps[s].divisor, steps[s].reciprocal);
+        if (fast) divisors[s] = prepare(steps[s].divisor, steps[s].reciprocal);
     }
     return fast;
 }
@@ -376,13 +379,13 @@ template <typename P>
 [[NALVEX_FUSED_TARGET]] void eliminateSegment(double* row, std::int32_t first, std::int32_t last,
                                              const EliminationStep* steps, std::int32_t stepCount, bool divideAfter,
                                              double divisor) {
-    Divisor<P> divisors[stepsPerSegment];
-    Divisor<P> afterSteps;
+    Divisor divisors[stepsPerSegment];
+    Divisor afterSteps;
     bool pivotsClear = true;
     bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear);
     if (divideAfter) {
         fast = fast && fits(divisor);
-        if (fast) afterSteps = prepare<P>(divisor);
+        if (fast) afterSteps = prepare(divisor);
     }
     if (!fast) {
         rowkernels::eliminateLoop<typename P::DividerVector>(row, first, last, steps, stepCount, divideAfter, divisor);
@@ -418,8 +421,8 @@ NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, con
         if (group != 0 && (!clear<P, M>(x) || !clear<P, M>(y))) return false;
         const std::int32_t end = stepCount - group < stepsPerCheck ? stepCount : group + stepsPerCheck;
         for (std::int32_t s = group; s < end; ++s) {
-            const Divisor<P>& d = one.divisors[s];
-            const Divisor<P>& e = two.divisors[s];
+            const Divisor& d = one.divisors[s];
+            const Divisor& e = two.divisors[s];
             const double* pivot = steps[s].pivotRow + k;
             asm("" : "+r"(pivot));  // as in eliminateChunk
             const double* next = s + 1 < stepCount ? steps[s + 1].pivotRow + k : steps[0].pivotRow + k + entries;
@@ -428,8 +431,8 @@ NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, con
 #pragma GCC unroll 32
             for (std::int32_t v = 0; v < M; ++v) {
                 const typename P::Vector p = vectorOf<P, M, Partial>(pivot, v, tail);
-                x[v] = P::subtract(quotient(x[v], d), p);
-                y[v] = P::subtract(quotient(y[v], e), p);
+                x[v] = P::subtract(quotient<P>(x[v], d), p);
+                y[v] = P::subtract(quotient<P>(y[v], e), p);
             }
         }
     }
@@ -460,8 +463,8 @@ template <typename P>
 [[NALVEX_FUSED_TARGET]] void eliminatePairSegment(double* row, double* other, std::int32_t first, std::int32_t last,
                                                  const EliminationStep* steps, const EliminationStep* otherSteps,
                                                  std::int32_t stepCount) {
-    Divisor<P> divisors[stepsPerSegment];
-    Divisor<P> otherDivisors[stepsPerSegment];
+    Divisor divisors[stepsPerSegment];
+    Divisor otherDivisors[stepsPerSegment];
     bool pivotsClear = true;
     const bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear) &&
                       prepareSteps<P>(otherSteps, stepCount, otherDivisors, pivotsClear);
@@ -489,12 +492,12 @@ template <typename P>
 }
 
 template <typename P, std::int32_t M, bool Partial>
-NALVEX_FUSED_INLINE bool divideChunk(double* at, std::int32_t tail, const Divisor<P>& d) {
+NALVEX_FUSED_INLINE bool divideChunk(double* at, std::int32_t tail, const Divisor& d) {
     typename P::Vector x[M];
     loadChunk<P, M, Partial>(x, at, tail);
     if (!clear<P, M>(x)) return false;
 #pragma GCC unroll 32
-    for (std::int32_t v = 0; v < M; ++v) x[v] = quotient(x[v], d);
+    for (std::int32_t v = 0; v < M; ++v) x[v] = quotient<P>(x[v], d);
     if (anyNaN<P, M>(x)) return false;
     storeChunk<P, M, Partial>(at, x, tail);
     return true;
@@ -504,7 +507,7 @@ NALVEX_FUSED_INLINE bool divideChunk(double* at, std::int32_t tail, const Diviso
 template <typename P>
 struct DivisionChunks {
     double* row;
-    Divisor<P> divisor;
+    Divisor divisor;
     double value;
 
     template <std::int32_t M, bool Partial>
@@ -523,7 +526,7 @@ template <typename P>
         rowkernels::divideSequenceLoop<typename P::DividerVector>(row, first, last, &divisor, 1);
         return;
     }
-    const DivisionChunks<P> chunks{row, prepare<P>(divisor), divisor};
+    const DivisionChunks<P> chunks{row, prepare(divisor), divisor};
     walkInChunks<P, P::divisionVectors, Walk::Downward>(chunks, first, last);
 }
 
@@ -532,15 +535,15 @@ template <typename P>
 // RN(RN(x / d1) / d2) = s1*s2 * RN(RN(x / |d1|) / |d2|), signed zeros
 // included, and a NaN anywhere sends the chunk to true division anyway.
 template <typename P, std::int32_t M, bool Partial>
-NALVEX_FUSED_INLINE bool divideSequenceChunk(double* at, std::int32_t tail, const Divisor<P>* divisors,
+NALVEX_FUSED_INLINE bool divideSequenceChunk(double* at, std::int32_t tail, const Divisor* divisors,
                                              std::int32_t count, typename P::Vector sign) {
     typename P::Vector x[M];
     loadChunk<P, M, Partial>(x, at, tail);
     if (!clear<P, M>(x)) return false;
     for (std::int32_t s = 0; s < count; ++s) {
-        const Divisor<P>& d = divisors[s];
+        const Divisor& d = divisors[s];
 #pragma GCC unroll 32
-        for (std::int32_t v = 0; v < M; ++v) x[v] = quotientByMagnitude(x[v], d);
+        for (std::int32_t v = 0; v < M; ++v) x[v] = quotientByMagnitude<P>(x[v], d);
     }
     if (anyNaN<P, M>(x)) return false;
 #pragma GCC unroll 32
@@ -553,7 +556,7 @@ NALVEX_FUSED_INLINE bool divideSequenceChunk(double* at, std::int32_t tail, cons
 template <typename P>
 struct SequenceChunks {
     double* row;
-    const Divisor<P>* divisors;
+    const Divisor* divisors;
     const double* values;
     std::int32_t count;
     typename P::Vector sign;  // the exclusive or of the divisors' signs
@@ -573,15 +576,15 @@ struct SequenceChunks {
 template <typename P>
 [[NALVEX_FUSED_TARGET]] void divideSequenceSegment(double* row, std::int32_t first, std::int32_t last,
                                                   const double* values, std::int32_t count) {
-    Divisor<P> divisors[divisorsPerSegment];
+    Divisor divisors[divisorsPerSegment];
     typename P::Vector sign = P::broadcast(0.0);
     for (std::int32_t s = 0; s < count; ++s) {
         if (!fits(values[s])) {
             rowkernels::divideSequenceLoop<typename P::DividerVector>(row, first, last, values, count);
             return;
         }
-        divisors[s] = prepare<P>(values[s]);
-        sign = P::exclusiveOr(sign, divisors[s].sign);
+        divisors[s] = prepare(values[s]);
+        sign = P::exclusiveOr(sign, P::broadcast(divisors[s].sign));
     }
     const SequenceChunks<P> chunks{row, divisors, values, count, sign};
     walkInChunks<P, P::sequenceVectors, Walk::Downward>(chunks, first, last);
