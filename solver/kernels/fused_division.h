@@ -77,6 +77,8 @@
 //                        sends it to true division whatever was hidden)
 //   less(a, b), greater(a, b)     ordered comparisons (false for NaN)
 //   notANumber(a), both(m, n), any(m)
+//   divide(a, b)         RN(a / b), by the divider
+//   select(m, a, b)      a in the lanes of m, b in the others
 // Every operation is one IEEE operation in every lane, signed zeros
 // included (multiplySubtract is not -(c - a*b), whose zero has the other
 // sign).
@@ -134,13 +136,20 @@ inline Divisor prepare(double divisor, double reciprocal = 0.0) {
                    std::signbit(divisor) ? -0.0 : 0.0};
 }
 
+// RN(x / m) in every lane, for r = RN(1/m) and x and m within the guard's
+// ranges: the sequence above.
+template <typename P>
+NALVEX_FUSED_INLINE typename P::Vector quotientOfMagnitudes(typename P::Vector x, typename P::Vector m,
+                                                             typename P::Vector r) {
+    const typename P::Vector q0 = P::multiply(x, r);
+    const typename P::Vector e = P::multiplySubtract(q0, m, x);
+    return P::negativeMultiplyAdd(e, r, q0);
+}
+
 // RN(x / |d|) in every lane, for x and d within the guard's ranges.
 template <typename P>
 NALVEX_FUSED_INLINE typename P::Vector quotientByMagnitude(typename P::Vector x, const Divisor& d) {
-    const typename P::Vector reciprocal = P::broadcast(d.reciprocal);
-    const typename P::Vector q0 = P::multiply(x, reciprocal);
-    const typename P::Vector e = P::multiplySubtract(q0, P::broadcast(d.magnitude), x);
-    return P::negativeMultiplyAdd(e, reciprocal, q0);
+    return quotientOfMagnitudes<P>(x, P::broadcast(d.magnitude), P::broadcast(d.reciprocal));
 }
 
 // RN(x / d) in every lane, for x and d within the guard's ranges.
@@ -632,6 +641,143 @@ template <typename P>
     }
 }
 
+// Rows at once in a panel's columns
+// ---------------------------------
+// Each lane is a row of its own, with its own divisor q at each step: the
+// divisor's vectors are worked out once a step, lane by lane, the
+// reciprocals by the divider (one division for all the lanes). The guard is
+// the one above, lane by lane: each q that is not zero within the divisors'
+// range, the entries checked before the first step and after every
+// stepsPerCheck steps (those no row takes included), the pivot rows clear
+// for the whole call, and a NaN at the end sending the whole block back. A
+// lane whose q is zero keeps its entries: its results are not kept (a
+// blend, in the steps that have such a lane). Column s + 1, the next step's q, goes first in step s, and the next
+// step's divisors are worked out before the other columns: the division's
+// latency then passes while they go through the step.
+
+// Whether no entry of the `count` vectors from `at` is a non-zero below
+// tinyMagnitude.
+template <typename P>
+NALVEX_FUSED_INLINE bool clearVectors(const double* at, std::int32_t count) {
+    for (std::int32_t v = 0; v < count; ++v) {
+        const typename P::Vector x = P::load(at + v * P::lanes);
+        if (!clear<P, 1>(&x)) return false;
+    }
+    return true;
+}
+
+template <typename P>
+NALVEX_FUSED_INLINE bool anyNaNVectors(const double* at, std::int32_t count) {
+    typename P::Vector sum = P::broadcast(0.0);
+    for (std::int32_t v = 0; v < count; ++v) sum = P::add(sum, P::load(at + v * P::lanes));
+    return P::any(P::notANumber(sum));
+}
+
+// One step's divisors, a q for each lane.
+template <typename P>
+struct LaneDivisors {
+    typename P::Vector magnitude, reciprocal, sign;
+    typename P::Mask eliminated;  // the lanes whose q is not zero
+    bool any;                     // whether there is such a lane
+    bool someKept;                // whether there is a lane whose q is zero
+};
+
+// The divisors of the q in `at`; false where a q is neither zero nor
+// within the divisors' range (NaN is neither).
+template <typename P>
+NALVEX_FUSED_INLINE bool prepareLanes(const double* at, LaneDivisors<P>& d) {
+    const typename P::Vector zero = P::broadcast(0.0);
+    const typename P::Vector smallest = P::broadcast(smallestDivisor);
+    const typename P::Vector q = P::load(at);
+    d.magnitude = P::magnitude(q);
+    if (P::any(P::notANumber(q)) || P::any(P::greater(d.magnitude, P::broadcast(largestDivisor))) ||
+        P::any(P::both(P::greater(d.magnitude, zero), P::less(d.magnitude, smallest)))) {
+        return false;
+    }
+    d.eliminated = P::greater(d.magnitude, zero);
+    d.any = P::any(d.eliminated);
+    d.someKept = P::any(P::less(d.magnitude, smallest));
+    // Infinite in a lane whose q is zero, whose results are not kept.
+    d.reciprocal = P::divide(P::broadcast(1.0), d.magnitude);
+    d.sign = P::exclusiveOr(q, d.magnitude);
+    return true;
+}
+
+// The vector at x through one step.
+template <typename P, bool SomeKept>
+NALVEX_FUSED_INLINE typename P::Vector stepOfLanes(const double* x, double pivot, const LaneDivisors<P>& d) {
+    const typename P::Vector old = P::load(x);
+    const typename P::Vector quotient = P::exclusiveOr(quotientOfMagnitudes<P>(old, d.magnitude, d.reciprocal), d.sign);
+    const typename P::Vector result = P::subtract(quotient, P::broadcast(pivot));
+    return SomeKept ? P::select(d.eliminated, result, old) : result;
+}
+
+// The `count` vectors from x through one step; where Checked, false when
+// one of the results may be a non-zero below tinyMagnitude (the least
+// magnitude of the results is below it in some lane).
+template <typename P, bool SomeKept, bool Checked>
+NALVEX_FUSED_INLINE bool stepOfRows(double* x, std::int32_t count, const double* pivot, const LaneDivisors<P>& d) {
+    typename P::Vector least = P::broadcast(tinyMagnitude);
+#pragma GCC unroll 4
+    for (std::int32_t c = 0; c < count; ++c) {
+        const typename P::Vector result = stepOfLanes<P, SomeKept>(x + c * P::lanes, pivot[c], d);
+        if constexpr (Checked) least = P::minimum(P::magnitude(result), least);
+        P::store(x + c * P::lanes, result);
+    }
+    return !Checked || !P::any(P::less(least, P::broadcast(tinyMagnitude)));
+}
+
+// Step s over the columns after s + 1, checked where Checked: false when
+// the guard may decline (the caller then looks closer).
+template <typename P, bool Checked>
+NALVEX_FUSED_INLINE bool restOfStep(double* x, std::int32_t count, const double* pivot, const LaneDivisors<P>& d) {
+    if (d.someKept) return stepOfRows<P, true, Checked>(x, count, pivot, d);
+    return stepOfRows<P, false, Checked>(x, count, pivot, d);
+}
+
+template <typename P>
+[[NALVEX_FUSED_TARGET]] bool eliminateRowsInColumns(double* block, std::int32_t width, const double* const* pivotRows,
+                                                   bool pivotRowsClear, std::uint64_t& used) {
+    constexpr std::int32_t lanes = P::lanes;
+    if (!pivotRowsClear || !clearVectors<P>(block, width)) return false;
+    std::uint64_t steps = 0;
+    LaneDivisors<P> d;
+    if (!prepareLanes<P>(block, d)) return false;
+    for (std::int32_t s = 0; s < width; ++s) {
+        const LaneDivisors<P> now = d;
+        if (s + 1 < width) {
+            double* next = block + (s + 1) * lanes;
+            if (now.any) {
+                const typename P::Vector q = now.someKept ? stepOfLanes<P, true>(next, pivotRows[s][s + 1], now)
+                                                          : stepOfLanes<P, false>(next, pivotRows[s][s + 1], now);
+                P::store(next, q);
+            }
+            if (!prepareLanes<P>(next, d)) return false;
+        }
+        double* rest = block + (s + 2) * lanes;
+        const std::int32_t count = width - 2 - s;
+        // The columns after the next step's get checked as the steps since
+        // the last check leave them, at fixed steps: a step that no row
+        // takes changes nothing, but skipping its check would let the next
+        // one come more than stepsPerCheck steps after the last.
+        const bool checked = (s + 2) % stepsPerCheck == 0;
+        if (!now.any) {
+            if (checked && !clearVectors<P>(rest, count)) return false;
+            continue;
+        }
+        steps |= std::uint64_t{1} << s;
+        const double* pivot = pivotRows[s] + s + 2;
+        if (checked) {
+            if (!restOfStep<P, true>(rest, count, pivot, now) && !clearVectors<P>(rest, count)) return false;
+        } else if (count > 0) {
+            restOfStep<P, false>(rest, count, pivot, now);
+        }
+    }
+    if (anyNaNVectors<P>(block, width)) return false;
+    used |= steps;
+    return true;
+}
+
 }  // namespace fused
 
 // The kernels of the packet type P, with the sizes that follow from it.
@@ -642,11 +788,13 @@ constexpr RowKernels fusedKernels() {
     static_assert(P::pairVectors == 0 || P::tileColumns % (P::pairVectors * P::lanes) == 0,
                   "a tile is a whole number of a pair's chunks");
     static_assert(sizeof(typename P::DividerVector) == P::lanes * sizeof(double), "the divider's vectors are as wide");
+    static_assert(P::lanes <= mostLanes, "a block of rows at once has room for mostLanes rows");
     return RowKernels{fused::eliminate<P>,
                       fused::eliminatePair<P>,
                       fused::eliminateThenDivide<P>,
                       fused::divide<P>,
                       fused::divideBySequence<P>,
+                      fused::eliminateRowsInColumns<P>,
                       KernelSizes{P::lanes, chunk, P::tileColumns}};
 }
 
