@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 
 // The paths come from bench/CMakeLists.txt (the multiarch directories of
@@ -35,8 +36,16 @@ OutsideSolver loadOpenBlas() {
     if (library == nullptr) return solver;
     solver.dgesv = reinterpret_cast<DgesvFunction>(dlsym(library, "dgesv_"));
     solver.setThreads = reinterpret_cast<void (*)(int)>(dlsym(library, "openblas_set_num_threads"));
+    // Its configuration and the kernels it chose for this processor (its
+    // core type, which OPENBLAS_CORETYPE would set).
     auto config = reinterpret_cast<const char* (*)()>(dlsym(library, "openblas_get_config"));
-    solver.description = std::string("OpenBLAS ") + (config != nullptr ? config() : "") + " from " + NALVEX_OPENBLAS_LIBRARY;
+    auto core = reinterpret_cast<const char* (*)()>(dlsym(library, "openblas_get_corename"));
+    const char* coreType = std::getenv("OPENBLAS_CORETYPE");
+    solver.description = std::string("OpenBLAS ") + (config != nullptr ? config() : "") + ", core " +
+                         (core != nullptr ? core() : "unknown") +
+                         (coreType != nullptr ? std::string(" (as OPENBLAS_CORETYPE=") + coreType + " says)"
+                                              : std::string(" (its own choice)")) +
+                         ", from " + NALVEX_OPENBLAS_LIBRARY;
     if (solver.dgesv == nullptr || solver.setThreads == nullptr) {
         solver.dgesv = nullptr;
         solver.description += ": no dgesv_ or openblas_set_num_threads";

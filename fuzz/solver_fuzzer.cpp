@@ -45,8 +45,9 @@ void fail(const char* what, std::int32_t r, std::int32_t c, double literal, doub
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    // Any set of this build; one this processor does not run stands for the best.
-    const auto sets = kernelSets();
+    // Any set of this build or of the tests; one this processor does not
+    // run stands for the best.
+    const auto sets = everyKernelSet();
     const KernelSet* chosen = sets[(data[0] / sizeCount) % sets.size()];
     const SolveSettings settings{0, chosen->available() ? chosen : &bestKernelSet()};
     const std::int32_t n = sizes[data[0] % sizeCount];

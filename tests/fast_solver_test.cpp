@@ -369,7 +369,7 @@ struct Setup {
 class FastSolver : public testing::TestWithParam<Setup> {
 protected:
     void SetUp() override {
-        if (!GetParam().kernels->available()) GTEST_SKIP() << GetParam().kernels->name << " is not available here";
+        if (!GetParam().kernels->available()) GTEST_SKIP() << whyNotHere(GetParam().kernels);
     }
     static SolveSettings settings() { return SolveSettings{GetParam().members, GetParam().kernels}; }
 };
@@ -717,16 +717,18 @@ TEST(FastBackSubstitution, RowsWaitingForARowThatWentWholeGoOnOnATeamOfTwo) {
 }
 
 // Long enough rows that the columns right of the first panels span
-// several tiles and many pieces of the pivot rows, which members finish in
-// any order: dense, and with extremes among them.
+// several of the set's tiles and many pieces of the pivot rows, which
+// members finish in any order: dense, and with extremes among them.
 TEST_P(FastSolver, MatchesTheLiteralFormWhenTheColumnsSpanSeveralTiles) {
-    constexpr std::int32_t n = 700;
-    static_assert(n - panelWidth > tileColumns, "the columns right of the first panel span two tiles");
+    const std::int32_t tileColumns = GetParam().kernels->kernels.sizes.tileColumns;
+    const std::int32_t n = panelWidth + tileColumns + 100;  // a whole tile and a part of another
+    ASSERT_GT(n - panelWidth, tileColumns) << "the columns right of the first panel span two tiles";
     Random random(41);
     Coverage coverage;
     for (const std::int32_t style : {0, 2}) {
         const System system = drawSystem(random, n, style, 0);
-        ASSERT_NO_FATAL_FAILURE(compareOn(system, "n = 700, style " + std::to_string(style), settings(), coverage));
+        ASSERT_NO_FATAL_FAILURE(compareOn(system, "n = " + std::to_string(n) + ", style " + std::to_string(style),
+                                          settings(), coverage));
     }
 }
 
@@ -759,6 +761,20 @@ TEST_P(FastSolver, ZeroColumnLeavesTheRowsWhereTheyWere) {
     EXPECT_EQ(fastForwardEliminate(fast.m, settings()), SolveStatus::NoSolution);
     EXPECT_EQ(std::vector<double*>(fast.m.rows, fast.m.rows + 3), before);
     EXPECT_EQ(fast.values().values, s.values);
+}
+
+// The sizes each set cuts the forward phase's work by fit the phase's own:
+// a tile is a whole number of the set's chunks, and of the pieces the team
+// shares the pivot rows' columns in (a piece that crossed a tile would
+// leave the tile's count of pieces wrong).
+TEST(KernelSizes, EverySetsTilesAreWholeChunksAndPivotPieces) {
+    for (const KernelSet* set : everyKernelSet()) {
+        const KernelSizes& sizes = set->kernels.sizes;
+        EXPECT_GT(sizes.lanes, 0) << set->name;
+        EXPECT_EQ(sizes.chunk % sizes.lanes, 0) << set->name;
+        EXPECT_EQ(sizes.tileColumns % sizes.chunk, 0) << set->name;
+        EXPECT_EQ(sizes.tileColumns % pivotPieceColumns, 0) << set->name;
+    }
 }
 
 // Every kernel set on the caller's thread alone, and the best one of this

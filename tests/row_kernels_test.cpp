@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,11 +23,12 @@
 
 // Every kernel set against plain scalar divisions and subtractions in the
 // order each entry point promises, bit for bit (NaN bits included), on every
-// span length up to 40 at every offset, on values chosen to break division
-// without the divider (quotients a hair from a rounding boundary, divisors
-// with all-ones significands, the edges of the Avx2Fma guard, subnormals,
-// zeros of both signs, infinities, NaN), on elimination chains built to lose
-// as many binades as the guard allows, and on a long seeded random run.
+// span length up to two of the set's chunks at every offset, on values
+// chosen to break division without the divider (quotients a hair from a
+// rounding boundary, divisors with all-ones significands, the edges of the
+// fused sets' guard, subnormals, zeros of both signs, infinities, NaN), on
+// elimination chains built to lose as many binades as the guard allows, on
+// spans that end where their memory does, and on a long seeded random run.
 
 namespace {
 
@@ -42,7 +51,7 @@ const std::vector<double>& unusualValues() {
     return values;
 }
 
-// Divisors around the Avx2Fma guard's edges and the other hard ones.
+// Divisors around the fused sets' guard's edges and the other hard ones.
 const std::vector<double>& unusualDivisors() {
     static const std::vector<double> divisors = [] {
         std::vector<double> d = {1.0, 2.0, 0.5, 3.0, 7.0, 0.1, 10.0, 0x1p-20, 0x1p20,
@@ -137,14 +146,26 @@ void referenceDivide(std::vector<double>& row, std::int32_t first, std::int32_t 
     for (std::int32_t k = first; k < last; ++k) row[static_cast<std::size_t>(k)] /= a;
 }
 
-enum class EntryPoint { Eliminate, EliminateThenDivide, Divide, DivideBySequence };
-const EntryPoint entryPoints[] = {EntryPoint::Eliminate, EntryPoint::EliminateThenDivide, EntryPoint::Divide,
-                                  EntryPoint::DivideBySequence};
+enum class EntryPoint { Eliminate, EliminatePair, EliminateThenDivide, Divide, DivideBySequence };
+const EntryPoint entryPoints[] = {EntryPoint::Eliminate, EntryPoint::EliminatePair, EntryPoint::EliminateThenDivide,
+                                  EntryPoint::Divide, EntryPoint::DivideBySequence};
+
+bool takesSteps(EntryPoint e) {
+    return e == EntryPoint::Eliminate || e == EntryPoint::EliminatePair || e == EntryPoint::EliminateThenDivide;
+}
+
+// An entry point that eliminates, drawn at random.
+EntryPoint anElimination(Random& random) {
+    const EntryPoint eliminations[] = {EntryPoint::Eliminate, EntryPoint::EliminatePair, EntryPoint::EliminateThenDivide};
+    return eliminations[random.below(3)];
+}
 
 const char* nameOf(EntryPoint e) {
     switch (e) {
         case EntryPoint::Eliminate:
             return "eliminate";
+        case EntryPoint::EliminatePair:
+            return "eliminatePair";
         case EntryPoint::EliminateThenDivide:
             return "eliminateThenDivide";
         case EntryPoint::Divide:
@@ -157,7 +178,10 @@ const char* nameOf(EntryPoint e) {
 
 // One call of an entry point on a copy of row, against the reference on
 // another copy; every entry of the row compared, those outside the span
-// included (they must stay as they were).
+// included (they must stay as they were). eliminatePair's second row is the
+// first one turned around and scaled by -1.5 (so that unusual values sit
+// elsewhere in it), its steps those of the first with the divisors scaled by
+// -0.75.
 struct Call {
     EntryPoint entry = EntryPoint::Divide;
     std::vector<double> row;
@@ -167,15 +191,43 @@ struct Call {
     std::vector<double> sequence;  // divideBySequence's divisors
 };
 
+// eliminatePair's second row and steps, from the call's.
+std::vector<double> otherRow(const std::vector<double>& row) {
+    std::vector<double> other(row.rbegin(), row.rend());
+    for (double& x : other) x *= -1.5;
+    return other;
+}
+
+std::vector<EliminationStep> otherSteps(const std::vector<EliminationStep>& steps) {
+    std::vector<EliminationStep> other = steps;
+    for (EliminationStep& step : other) {
+        step.divisor *= -0.75;
+        if (step.reciprocal != 0.0) step.reciprocal = reciprocalOf(step.divisor);
+    }
+    return other;
+}
+
 ::testing::AssertionResult sameAsReference(const RowKernels& kernels, const Call& call) {
     std::vector<double> expected = call.row;
     std::vector<double> actual = call.row;
     const auto stepCount = static_cast<std::int32_t>(call.steps.size());
+    // eliminatePair's second row, compared after the first.
+    std::vector<double> otherExpected, otherActual;
     switch (call.entry) {
         case EntryPoint::Eliminate:
             referenceEliminate(expected, call.first, call.last, call.steps, false, 1.0);
             kernels.eliminate(actual.data(), call.first, call.last, call.steps.data(), stepCount);
             break;
+        case EntryPoint::EliminatePair: {
+            const std::vector<EliminationStep> secondSteps = otherSteps(call.steps);
+            otherExpected = otherRow(call.row);
+            otherActual = otherExpected;
+            referenceEliminate(expected, call.first, call.last, call.steps, false, 1.0);
+            referenceEliminate(otherExpected, call.first, call.last, secondSteps, false, 1.0);
+            kernels.eliminatePair(actual.data(), otherActual.data(), call.first, call.last, call.steps.data(),
+                                  secondSteps.data(), stepCount);
+            break;
+        }
         case EntryPoint::EliminateThenDivide:
             referenceEliminate(expected, call.first, call.last, call.steps, true, call.a);
             kernels.eliminateThenDivide(actual.data(), call.first, call.last, call.steps.data(), stepCount, call.a);
@@ -192,17 +244,26 @@ struct Call {
                                      static_cast<std::int32_t>(call.sequence.size()));
             break;
     }
+    expected.insert(expected.end(), otherExpected.begin(), otherExpected.end());
+    actual.insert(actual.end(), otherActual.begin(), otherActual.end());
+    const std::vector<double> before = otherExpected.empty() ? call.row : [&] {
+        std::vector<double> both = call.row;
+        const std::vector<double> other = otherRow(call.row);
+        both.insert(both.end(), other.begin(), other.end());
+        return both;
+    }();
     for (std::size_t k = 0; k < expected.size(); ++k) {
         if (bits(expected[k]) != bits(actual[k])) {
+            const std::size_t size = call.row.size();
             auto failure = ::testing::AssertionFailure();
             failure << nameOf(call.entry) << " over [" << call.first << ", " << call.last << ") with "
-                    << call.steps.size() << " steps, a = " << std::hexfloat << call.a
-                    << ": entry " << k << " was " << call.row[k] << ", expected " << expected[k] << ", got "
-                    << actual[k];
+                    << call.steps.size() << " steps, a = " << std::hexfloat << call.a << ": entry " << k % size
+                    << (k >= size ? " of the second row" : "") << " was " << before[k] << ", expected " << expected[k]
+                    << ", got " << actual[k];
             for (const double d : call.sequence) failure << "\n  divisor " << d;
             for (std::size_t s = 0; s < call.steps.size(); ++s) {
                 failure << "\n  step " << s << ": divisor " << call.steps[s].divisor << ", pivot "
-                        << call.steps[s].pivotRow[k] << (call.steps[s].pivotRowClear ? " (row clear)" : "");
+                        << call.steps[s].pivotRow[k % size] << (call.steps[s].pivotRowClear ? " (row clear)" : "");
             }
             return failure;
         }
@@ -225,12 +286,16 @@ struct Call {
 class RowKernelsTest : public ::testing::TestWithParam<const KernelSet*> {
 protected:
     void SetUp() override {
-        if (!GetParam()->available()) GTEST_SKIP() << GetParam()->name << " is not available here";
+        if (!GetParam()->available()) GTEST_SKIP() << whyNotHere(GetParam());
     }
     // The call with this test's kernel set against the reference.
     static ::testing::AssertionResult sameAsReference(const Call& call) {
         return sameAsReferenceWithAndWithoutReciprocals(GetParam()->kernels, call);
     }
+    // The entries the set's elimination works at once: rows of a chunk and
+    // more go through whole chunks, and what is left after them.
+    static std::int32_t chunk() { return GetParam()->kernels.sizes.chunk; }
+    static std::int32_t lanes() { return GetParam()->kernels.sizes.lanes; }
 };
 
 // Pivot rows for the steps of a call, kept alive beside it.
@@ -243,24 +308,27 @@ struct PivotRows {
 };
 
 TEST_P(RowKernelsTest, EveryEntryPointEveryLengthAndOffset) {
+    // Every length up to two chunks and a vector: a whole chunk followed by
+    // every count of vectors and entries left over, and those alone.
     Random random(11);
+    const std::int32_t longest = std::max(40, 2 * chunk() + lanes());
     for (const EntryPoint entry : entryPoints) {
-        for (std::int32_t length = 0; length <= 40; ++length) {
+        for (std::int32_t length = 0; length <= longest; ++length) {
             for (std::int32_t offset = 0; offset < 4; ++offset) {
                 for (std::int32_t trial = 0; trial < 6; ++trial) {
                     Call call;
                     call.entry = entry;
                     call.first = offset;
                     call.last = offset + length;
-                    // Every other row holds only values the Avx2Fma guard lets
-                    // through, so that its fast path meets every length too.
+                    // Every other row holds only values the fused sets' guard
+                    // lets through, so that their fast path meets every length too.
                     const bool clean = trial % 2 == 0;
                     auto value = [&] { return clean ? random.sign() * random.scaled(random.below(81) - 40) : drawValue(random); };
                     auto divisor = [&] { return clean ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random); };
                     const std::size_t size = static_cast<std::size_t>(call.last) + 5;
                     for (std::size_t k = 0; k < size; ++k) call.row.push_back(value());
                     PivotRows pivots;
-                    const bool withSteps = entry == EntryPoint::Eliminate || entry == EntryPoint::EliminateThenDivide;
+                    const bool withSteps = takesSteps(entry);
                     const std::int32_t stepCount = withSteps ? random.below(10) : 0;
                     for (std::int32_t s = 0; s < stepCount; ++s) {
                         std::vector<double> pivot;
@@ -289,7 +357,7 @@ TEST_P(RowKernelsTest, QuotientsAHairFromARoundingBoundary) {
         const std::uint64_t D = oddSignificand(random);
         Call call;
         call.entry = random.chance(0.5) ? EntryPoint::Divide : EntryPoint::EliminateThenDivide;
-        call.last = 37;
+        call.last = chunk() + 37;
         call.a = random.sign() * std::ldexp(static_cast<double>(D), -52 + random.below(41) - 20);
         const double b = random.sign() * std::ldexp(static_cast<double>(oddSignificand(random)), -52 + random.below(41) - 20);
         for (std::int32_t e = 0; e < call.last; ++e) {
@@ -309,7 +377,7 @@ TEST_P(RowKernelsTest, QuotientsAHairFromARoundingBoundary) {
         call.sequence = {call.a, b, -call.a};
         ASSERT_TRUE(sameAsReference(call));
     }
-    EXPECT_GT(hard, 30000);
+    EXPECT_GT(hard, 30000 * (chunk() + 37) / 37);
 }
 
 TEST_P(RowKernelsTest, EveryUnusualValueByEveryUnusualDivisor) {
@@ -323,13 +391,16 @@ TEST_P(RowKernelsTest, EveryUnusualValueByEveryUnusualDivisor) {
             call.a = d;
             ASSERT_TRUE(sameAsReference(call));
             // Each value alone in a chunk of ordinary ones, so that it alone
-            // decides the chunk's path.
+            // decides the chunk's path: a whole chunk, and what is left
+            // after one.
             for (const double v : values) {
-                Call alone = call;
-                alone.row.assign(40, 1.25);
-                alone.row[17] = v;
-                alone.last = 40;
-                ASSERT_TRUE(sameAsReference(alone));
+                for (const std::int32_t where : {17, chunk() + 17}) {
+                    Call alone = call;
+                    alone.row.assign(static_cast<std::size_t>(chunk() + 40), 1.25);
+                    alone.row[static_cast<std::size_t>(where)] = v;
+                    alone.last = chunk() + 40;
+                    ASSERT_TRUE(sameAsReference(alone));
+                }
             }
         }
         for (const double b : unusualDivisors()) {
@@ -354,10 +425,12 @@ TEST_P(RowKernelsTest, SignedZerosKeepTheirSigns) {
             for (const double p : zeros) {
                 Call call;
                 call.entry = EntryPoint::Eliminate;
-                call.row.assign(40, x);
-                call.last = 40;
-                const std::vector<double> pivot(40, p);
+                call.last = chunk() + 40;
+                call.row.assign(static_cast<std::size_t>(call.last), x);
+                const std::vector<double> pivot(static_cast<std::size_t>(call.last), p);
                 call.steps.push_back(EliminationStep{d, pivot.data(), true});
+                ASSERT_TRUE(sameAsReference(call));
+                call.entry = EntryPoint::EliminatePair;
                 ASSERT_TRUE(sameAsReference(call));
                 call.entry = EntryPoint::Divide;
                 call.a = d;
@@ -375,13 +448,13 @@ TEST_P(RowKernelsTest, SignedZerosKeepTheirSigns) {
 // Chains in which a step cancels all but the last bits of x / d wherever
 // the pivot entry may be that close (at least tinyMagnitude), divides by
 // 2^20 where the pivot entry is zero, or starts again from the pivot entry
-// after an exact zero: x loses binades as fast as the Avx2Fma guard's inputs
-// allow, from a start near tinyMagnitude.
+// after an exact zero: x loses binades as fast as the fused sets' guard's
+// inputs allow, from a start near tinyMagnitude.
 TEST_P(RowKernelsTest, ChainsThatLoseBinadesAsFastAsTheyCan) {
     Random random(13);
     for (std::int32_t round = 0; round < 600; ++round) {
         const std::int32_t stepCount = 1 + random.below(18);
-        const std::int32_t length = 32 + random.below(9);
+        const std::int32_t length = (random.chance(0.5) ? chunk() : 0) + 32 + random.below(9);
         std::vector<double> start;
         for (std::int32_t k = 0; k < length; ++k) {
             start.push_back(random.sign() * random.scaled(random.chance(0.7) ? -300 + random.below(25) : random.below(601) - 300));
@@ -408,7 +481,7 @@ TEST_P(RowKernelsTest, ChainsThatLoseBinadesAsFastAsTheyCan) {
             steps.push_back(EliminationStep{d, row, clearOfTinyValues(row, 0, length) && random.chance(0.5)});
         }
         Call call;
-        call.entry = random.chance(0.5) ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        call.entry = anElimination(random);
         call.row = start;
         call.last = length;
         call.steps = steps;
@@ -418,17 +491,17 @@ TEST_P(RowKernelsTest, ChainsThatLoseBinadesAsFastAsTheyCan) {
 }
 
 // Through zero pivot entries every step is a division by nearly 2^20, the
-// largest divisor the Avx2Fma guard takes: forty of them take x from 2^-300
-// to below 2^-1000, so x must be checked again along the way; and the same
-// divisions as one sequence.
+// largest divisor the fused sets' guard takes: forty of them take x from
+// 2^-300 to below 2^-1000, so x must be checked again along the way; and
+// the same divisions as one sequence.
 TEST_P(RowKernelsTest, LongChainsOfTheLargestDivisors) {
     Random random(16);
     for (std::int32_t round = 0; round < 60; ++round) {
         const std::int32_t stepCount = 20 + random.below(30);
-        const std::int32_t length = 32 + random.below(9);
+        const std::int32_t length = (random.chance(0.5) ? chunk() : 0) + 32 + random.below(9);
         const std::vector<double> zeros(static_cast<std::size_t>(length), random.chance(0.5) ? 0.0 : -0.0);
         Call call;
-        call.entry = random.chance(0.5) ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        call.entry = anElimination(random);
         for (std::int32_t k = 0; k < length; ++k) call.row.push_back(random.sign() * random.scaled(-300 + random.below(3)));
         call.last = length;
         for (std::int32_t s = 0; s < stepCount; ++s) {
@@ -444,8 +517,9 @@ TEST_P(RowKernelsTest, LongChainsOfTheLargestDivisors) {
     }
 }
 
-// Sequences on either side of the Avx2Fma segment length (sixteen), with a
-// divisor outside its guard in none, the first, the last or a later segment.
+// Sequences on either side of the fused sets' segment length (sixteen), with
+// a divisor outside their guard in none, the first, the last or a later
+// segment.
 TEST_P(RowKernelsTest, SequencesAroundTheSegmentLength) {
     Random random(17);
     for (const std::int32_t count : {1, 2, 15, 16, 17, 31, 32, 33, 40}) {
@@ -453,9 +527,11 @@ TEST_P(RowKernelsTest, SequencesAroundTheSegmentLength) {
             if (outside >= count) continue;
             Call call;
             call.entry = EntryPoint::DivideBySequence;
-            for (std::int32_t k = 0; k < 75; ++k) call.row.push_back(random.sign() * random.scaled(random.below(81) - 40));
+            for (std::int32_t k = 0; k < chunk() + 75; ++k) {
+                call.row.push_back(random.sign() * random.scaled(random.below(81) - 40));
+            }
             call.first = 1;
-            call.last = 73;
+            call.last = chunk() + 73;
             for (std::int32_t d = 0; d < count; ++d) call.sequence.push_back(random.sign() * random.scaled(random.below(21) - 10));
             if (outside >= 0) call.sequence[static_cast<std::size_t>(outside)] = random.chance(0.5) ? 0x1p21 : -0x1p-21;
             ASSERT_TRUE(sameAsReference(call)) << count << " divisors, outside the guard at " << outside;
@@ -469,21 +545,23 @@ TEST_P(RowKernelsTest, AZeroThatBecomesATinyPivotEntry) {
     // k * 2^-1055 for odd k: divided by 0x1.fffffffffffffp19 these land just
     // above a midpoint of the subnormals, where a division without the
     // divider rounds the wrong way.
+    const std::int32_t length = chunk() + 40;
+    const auto size = static_cast<std::size_t>(length);
     for (const double tiny : {0x1p-1055, 0x1.8p-1054, 1001 * 0x1p-1055, 0x1p-1074, 0x1.3p-1000, 0x1.fffffffffffffp-301}) {
-        for (const std::int32_t where : {0, 5, 31, 37}) {
+        for (const std::int32_t where : {0, 5, 31, 37, chunk() + 5, length - 1}) {
             // 2.5 / 2 - 1.25 = 0, then 0 / 3 - (-tiny) = tiny, then a division
             // by nearly 2^20 through a zero, and by -1.
-            std::vector<double> first(40, 2.5), second(40, 0.75), third(40, 1.5);
+            std::vector<double> first(size, 2.5), second(size, 0.75), third(size, 1.5);
             first[static_cast<std::size_t>(where)] = 1.25;
             second[static_cast<std::size_t>(where)] = -tiny;
             third[static_cast<std::size_t>(where)] = 0.0;
             for (const bool checked : {false, true}) {
                 Call call;
                 call.entry = EntryPoint::EliminateThenDivide;
-                call.row.assign(40, 2.5);
-                call.last = 40;
-                call.steps = {EliminationStep{2.0, first.data(), clearOfTinyValues(first.data(), 0, 40)},
-                              EliminationStep{3.0, second.data(), checked && clearOfTinyValues(second.data(), 0, 40)},
+                call.row.assign(size, 2.5);
+                call.last = length;
+                call.steps = {EliminationStep{2.0, first.data(), clearOfTinyValues(first.data(), 0, length)},
+                              EliminationStep{3.0, second.data(), checked && clearOfTinyValues(second.data(), 0, length)},
                               EliminationStep{0x1.fffffffffffffp19, third.data(), true}};
                 call.a = -1.0;
                 ASSERT_TRUE(sameAsReference(call)) << tiny;
@@ -496,10 +574,12 @@ TEST_P(RowKernelsTest, LongChainsAndManySteps) {
     // More steps than one check covers and than one batch of divisors.
     Random random(14);
     for (const std::int32_t stepCount : {8, 9, 16, 17, 31, 32, 33, 40, 70}) {
-        const std::int32_t length = 70;
+        const std::int32_t length = chunk() + 70;
         PivotRows pivots;
         Call call;
-        call.entry = stepCount % 2 == 0 ? EntryPoint::Eliminate : EntryPoint::EliminateThenDivide;
+        call.entry = stepCount % 3 == 0 ? EntryPoint::Eliminate
+                     : stepCount % 3 == 1 ? EntryPoint::EliminatePair
+                                          : EntryPoint::EliminateThenDivide;
         for (std::int32_t k = 0; k < length; ++k) call.row.push_back(static_cast<double>(random.below(2001) - 1000) / 8.0);
         call.first = 1;
         call.last = length;
@@ -511,6 +591,129 @@ TEST_P(RowKernelsTest, LongChainsAndManySteps) {
         }
         call.a = -3.0;
         ASSERT_TRUE(sameAsReference(call)) << stepCount << " steps";
+    }
+}
+
+// A page of memory between two that may not be touched at all.
+class GuardedPage {
+public:
+    GuardedPage() {
+#ifdef _WIN32
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        size_ = info.dwPageSize;
+        base_ = static_cast<char*>(VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD previous = 0;
+        if (base_ != nullptr && (!VirtualProtect(base_, size_, PAGE_NOACCESS, &previous) ||
+                                 !VirtualProtect(base_ + 2 * size_, size_, PAGE_NOACCESS, &previous))) {
+            VirtualFree(base_, 0, MEM_RELEASE);
+            base_ = nullptr;
+        }
+#else
+        size_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* pages = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED) {
+            base_ = static_cast<char*>(pages);
+            if (mprotect(base_ + size_, size_, PROT_READ | PROT_WRITE) != 0) {
+                munmap(base_, 3 * size_);
+                base_ = nullptr;
+            }
+        }
+#endif
+    }
+    ~GuardedPage() {
+        if (base_ == nullptr) return;
+#ifdef _WIN32
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, 3 * size_);
+#endif
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+
+    bool ready() const { return base_ != nullptr; }
+    double* begin() const { return reinterpret_cast<double*>(base_ + size_); }
+    double* end() const { return reinterpret_cast<double*>(base_ + 2 * size_); }
+
+private:
+    std::size_t size_ = 0;
+    char* base_ = nullptr;
+};
+
+// Spans that begin where their memory begins or end where it ends, the
+// pivot rows' too: a kernel that touches an entry outside a span (a whole
+// vector where fewer entries are left, a pivot row's entry beyond it) dies
+// here, as it could in the program where a row ends at the end of a page.
+TEST_P(RowKernelsTest, SpansThatEndWhereTheirMemoryDoes) {
+    GuardedPage rowPage, otherRowPage, firstPivotPage, secondPivotPage;
+    ASSERT_TRUE(rowPage.ready() && otherRowPage.ready() && firstPivotPage.ready() && secondPivotPage.ready());
+    Random random(18);
+    for (std::int32_t length = 1; length <= 2 * chunk() + 2 * lanes(); ++length) {
+        for (const EntryPoint entry : entryPoints) {
+            for (const bool atTheEnd : {false, true}) {
+                auto place = [&](const GuardedPage& page) { return atTheEnd ? page.end() - length : page.begin(); };
+                double* row = place(rowPage);
+                double* other = place(otherRowPage);
+                double* pivots[] = {place(firstPivotPage), place(secondPivotPage)};
+                // Values the fused sets' guard lets through, so that their
+                // chunks, the last one included, go through the fast path.
+                std::vector<double> expected, otherExpected;
+                std::vector<std::vector<double>> pivotValues(2);
+                for (std::int32_t k = 0; k < length; ++k) {
+                    row[k] = random.sign() * random.scaled(random.below(41) - 20);
+                    expected.push_back(row[k]);
+                    other[k] = random.sign() * random.scaled(random.below(41) - 20);
+                    otherExpected.push_back(other[k]);
+                    for (std::size_t p = 0; p < 2; ++p) {
+                        pivots[p][k] = random.sign() * random.scaled(random.below(41) - 20);
+                        pivotValues[p].push_back(pivots[p][k]);
+                    }
+                }
+                const std::vector<EliminationStep> steps = {EliminationStep{3.0, pivots[0], true, reciprocalOf(3.0)},
+                                                            EliminationStep{-0.75, pivots[1], false}};
+                const std::vector<EliminationStep> referenceSteps = {EliminationStep{3.0, pivotValues[0].data()},
+                                                                     EliminationStep{-0.75, pivotValues[1].data()}};
+                const std::vector<EliminationStep> secondSteps = {EliminationStep{-5.0, pivots[0], true},
+                                                                  EliminationStep{0.25, pivots[1], false}};
+                const std::vector<EliminationStep> secondReferenceSteps = {
+                    EliminationStep{-5.0, pivotValues[0].data()}, EliminationStep{0.25, pivotValues[1].data()}};
+                const double sequence[] = {1.5, -7.0, 0x1p-5};
+                const RowKernels& kernels = GetParam()->kernels;
+                switch (entry) {
+                    case EntryPoint::Eliminate:
+                        kernels.eliminate(row, 0, length, steps.data(), 2);
+                        referenceEliminate(expected, 0, length, referenceSteps, false, 1.0);
+                        break;
+                    case EntryPoint::EliminatePair:
+                        kernels.eliminatePair(row, other, 0, length, steps.data(), secondSteps.data(), 2);
+                        referenceEliminate(expected, 0, length, referenceSteps, false, 1.0);
+                        referenceEliminate(otherExpected, 0, length, secondReferenceSteps, false, 1.0);
+                        break;
+                    case EntryPoint::EliminateThenDivide:
+                        kernels.eliminateThenDivide(row, 0, length, steps.data(), 2, 5.0);
+                        referenceEliminate(expected, 0, length, referenceSteps, true, 5.0);
+                        break;
+                    case EntryPoint::Divide:
+                        kernels.divide(row, 0, length, -3.0);
+                        referenceDivide(expected, 0, length, -3.0);
+                        break;
+                    case EntryPoint::DivideBySequence:
+                        kernels.divideBySequence(row, 0, length, sequence, 3);
+                        for (double& x : expected) {
+                            for (const double d : sequence) x /= d;
+                        }
+                        break;
+                }
+                for (std::int32_t k = 0; k < length; ++k) {
+                    ASSERT_EQ(bits(row[k]), bits(expected[static_cast<std::size_t>(k)]))
+                        << nameOf(entry) << " over " << length << " entries " << (atTheEnd ? "ending" : "beginning")
+                        << " at a page's edge: entry " << k;
+                    ASSERT_EQ(bits(other[k]), bits(otherExpected[static_cast<std::size_t>(k)]))
+                        << nameOf(entry) << " over " << length << " entries: entry " << k << " of the second row";
+                }
+            }
+        }
     }
 }
 
@@ -527,7 +730,7 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
             call.row.push_back(random.chance(0.9) ? random.sign() * random.scaled(random.below(81) - 40) : drawValue(random));
         }
         PivotRows pivots;
-        if (call.entry == EntryPoint::Eliminate || call.entry == EntryPoint::EliminateThenDivide) {
+        if (takesSteps(call.entry)) {
             for (std::int32_t s = 0, count = 1 + random.below(8); s < count; ++s) {
                 std::vector<double> pivot;
                 for (std::int32_t k = 0; k < length; ++k) {

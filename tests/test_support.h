@@ -30,11 +30,25 @@ struct Random {
     double scaled(std::int32_t exponent) { return std::ldexp(1.0 + static_cast<double>(next() >> 12) * 0x1.0p-52, exponent); }
 };
 
-// Every kernel set of this build, for INSTANTIATE_TEST_SUITE_P (a test
-// skips the sets this processor does not run).
+// The kernel sets that only the tests run (tests/test_kernel_sets.cpp, in
+// nalvex_test_kernel_sets): the logic of a set this processor may lack on
+// instructions it has, such as the eight-lane set over pairs of AVX2
+// registers.
+std::vector<const KernelSet*> testKernelSets();
+
+// Every kernel set of this build and every one only the tests run, for
+// INSTANTIATE_TEST_SUITE_P (a test skips the sets this processor does not
+// run, saying what they need).
 inline std::vector<const KernelSet*> everyKernelSet() {
     const auto sets = kernelSets();
-    return std::vector<const KernelSet*>(sets.begin(), sets.end());
+    std::vector<const KernelSet*> every(sets.begin(), sets.end());
+    for (const KernelSet* set : testKernelSets()) every.push_back(set);
+    return every;
+}
+
+// Why the test cannot run the set here.
+inline std::string whyNotHere(const KernelSet* set) {
+    return std::string(set->name) + " needs " + set->needs + ", which this processor (or its system) lacks";
 }
 
 // A test name from a kernel set's name and a suffix ("Avx2FmaWith8").

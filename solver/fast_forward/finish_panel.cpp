@@ -9,6 +9,7 @@
 #include "workers/wait.h"
 
 #include <atomic>
+#include <cstring>
 
 // One team task for the whole panel, with no wait between its stages but
 // where one needs another's results: the pivot rows' columns right of the
@@ -37,7 +38,11 @@ struct PanelWork {
     Lookahead* ahead = nullptr;               // the next panel, when it is tried at once meanwhile
 };
 
-std::int32_t tileStart(const Panel& panel, std::int32_t tile) { return panel.columnsEnd + tile * tileColumns; }
+std::int32_t tileColumnsOf(const PanelWork& work) { return work.phase->kernels->sizes.tileColumns; }
+
+std::int32_t tileStart(const PanelWork& work, std::int32_t tile) {
+    return work.panel->columnsEnd + tile * tileColumnsOf(work);
+}
 
 // Gathers row j's steps for the panel's pivots [first, last), reciprocals
 // worked out: one for each pivot whose column holds a non-zero q in the
@@ -78,7 +83,7 @@ void finishPivotPiece(PanelWork& work, std::int32_t piece) {
         }
         if (clearOfTinyValues(rows[t], first, last)) clearRows |= PanelBits{1} << (t - panel.first);
     }
-    PanelTile& tile = work.phase->tiles[(first - panel.columnsEnd) / tileColumns];
+    PanelTile& tile = work.phase->tiles[(first - panel.columnsEnd) / tileColumnsOf(work)];
     tile.clearRows.fetch_and(clearRows, std::memory_order_relaxed);
     const std::int32_t left = tile.piecesLeft.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) announce(tile.piecesLeft, 0);
@@ -112,23 +117,43 @@ void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t firs
     const std::int32_t n = work.phase->matrix->unknownCount;
     double** rows = work.phase->matrix->rows;
     const RowKernels& kernels = *work.phase->kernels;
+    const std::int32_t tileColumns = kernels.sizes.tileColumns;
     for (std::int32_t j = first; j < last; ++j) {
         const std::int32_t r = j - first;
         mine.counts[r] = gatherSteps(rows, j, panel.first, panel.end, mine.steps + r * panelWidth,
                                      mine.pivots + r * panelWidth);
     }
+    // A row goes with the next one where both have steps with the same
+    // pivots (in a dense system every row has all of them), so that the
+    // kernels read each pivot row's entries once for the two.
+    bool pairedWithNext[rowsWithSteps] = {};
+    for (std::int32_t r = 0; r + 1 < last - first; ++r) {
+        const std::int32_t count = mine.counts[r];
+        pairedWithNext[r] = count > 0 && count == mine.counts[r + 1] &&
+                            std::memcmp(mine.pivots + r * panelWidth, mine.pivots + (r + 1) * panelWidth, count) == 0;
+    }
     for (std::int32_t t = 0; t < work.tiles; ++t) {
         const PanelBits clearRows = awaitTile(work.phase->tiles[t]);
-        const std::int32_t tile = tileStart(panel, t);
+        const std::int32_t tile = tileStart(work, t);
         const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
         for (std::int32_t j = first; j < last; ++j) {
             const std::int32_t r = j - first;
             const std::int32_t count = mine.counts[r];
             if (count == 0) continue;
+            const bool paired = pairedWithNext[r];
             EliminationStep* steps = mine.steps + r * panelWidth;
             const std::uint8_t* pivots = mine.pivots + r * panelWidth;
-            for (std::int32_t i = 0; i < count; ++i) steps[i].pivotRowClear = ((clearRows >> pivots[i]) & 1u) != 0;
-            kernels.eliminate(rows[j], tile, tileEnd, steps, count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const bool clear = ((clearRows >> pivots[i]) & 1u) != 0;
+                steps[i].pivotRowClear = clear;
+                if (paired) steps[panelWidth + i].pivotRowClear = clear;
+            }
+            if (paired) {
+                kernels.eliminatePair(rows[j], rows[j + 1], tile, tileEnd, steps, steps + panelWidth, count);
+                ++j;
+            } else {
+                kernels.eliminate(rows[j], tile, tileEnd, steps, count);
+            }
         }
     }
 }
@@ -176,6 +201,7 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
     work.panel = &panel;
     work.ahead = ahead;
     const std::int32_t columns = n + 1 - panel.columnsEnd;
+    const std::int32_t tileColumns = tileColumnsOf(work);
     work.tiles = (columns + tileColumns - 1) / tileColumns;
     work.pieces = (columns + pivotPieceColumns - 1) / pivotPieceColumns;
     for (std::int32_t t = 0; t < work.tiles; ++t) {

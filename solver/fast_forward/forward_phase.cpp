@@ -3,6 +3,7 @@
 #include "solver/fast_forward/forward_phase.h"
 
 #include "solver/block_sizes.h"
+#include "solver/kernels/kernel_registry.h"
 
 #include <new>
 
@@ -14,7 +15,9 @@ std::int32_t membersFor(std::int32_t n, const SolveSettings& settings) {
     return wanted < largestTeam ? wanted : largestTeam;
 }
 
-std::int32_t tilesFor(std::int32_t n) { return (n + 1 + tileColumns - 1) / tileColumns; }
+std::int32_t tilesFor(std::int32_t n, const RowKernels& kernels) {
+    return (n + 1 + kernels.sizes.tileColumns - 1) / kernels.sizes.tileColumns;
+}
 
 std::size_t tilesBytes(std::int32_t tileCount) { return static_cast<std::size_t>(tileCount) * sizeof(PanelTile); }
 
@@ -32,7 +35,7 @@ std::size_t savedBytes(std::int32_t n) { return savedCount(n) * sizeof(double); 
 std::size_t forwardPhaseBytes(std::int32_t n, const SolveSettings& settings) {
     if (n < 1) return 0;
     const std::int32_t members = membersFor(n, settings);
-    return signsBytes(n) + tilesBytes(tilesFor(n)) + pivotStepsBytes + memberStepsBytes(members) + savedBytes(n) +
+    return signsBytes(n) + tilesBytes(tilesFor(n, kernelsFor(settings.kernels))) + pivotStepsBytes + memberStepsBytes(members) + savedBytes(n) +
            teamBytes(members);
 }
 
@@ -41,7 +44,7 @@ bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKer
     const std::int32_t n = matrix.unknownCount;
     if (!allocateSigns(phase.signs, n)) return false;
     const std::int32_t members = membersFor(n, settings);
-    phase.tileCount = tilesFor(n);
+    phase.tileCount = tilesFor(n, kernels);
     phase.tiles = allocateBlock<PanelTile>(static_cast<std::size_t>(phase.tileCount));
     phase.pivotSteps = allocateBlock<EliminationStep>(pivotStepCount);
     phase.memberSteps = allocateBlock<MemberSteps>(static_cast<std::size_t>(members));

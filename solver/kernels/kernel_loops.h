@@ -17,6 +17,10 @@
 
 namespace rowkernels {
 
+// The tiles of the sets that divide with the divider: 384 columns, a whole
+// number of their chunks of four vectors, as of the pivot pieces.
+constexpr std::int32_t loopTileColumns = 384;
+
 template <typename V>
 [[gnu::always_inline]] inline void load(V& value, const double* from) {
     std::memcpy(&value, from, sizeof value);
@@ -125,23 +129,31 @@ template <typename V>
 
 // Defines NAME##Kernels, a RowKernels whose entries run the loops above on
 // the vector type V, each function carrying ATTRIBUTES (the target
-// instruction set).
-#define NALVEX_DEFINE_LOOP_KERNELS(NAME, ATTRIBUTES, V)                                                           \
-    ATTRIBUTES void NAME##Eliminate(double* row, std::int32_t first, std::int32_t last,                        \
-                                    const EliminationStep* steps, std::int32_t stepCount) {                     \
-        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, false, 1.0);                            \
-    }                                                                                                            \
-    ATTRIBUTES void NAME##EliminateThenDivide(double* row, std::int32_t first, std::int32_t last,              \
-                                              const EliminationStep* steps, std::int32_t stepCount,             \
-                                              double divisor) {                                                 \
-        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, true, divisor);                         \
-    }                                                                                                            \
-    ATTRIBUTES void NAME##Divide(double* row, std::int32_t first, std::int32_t last, double divisor) {         \
-        rowkernels::divideSequenceLoop<V>(row, first, last, &divisor, 1);                                        \
-    }                                                                                                            \
-    ATTRIBUTES void NAME##DivideBySequence(double* row, std::int32_t first, std::int32_t last,                 \
-                                           const double* divisors, std::int32_t count) {                        \
-        rowkernels::divideSequenceLoop<V>(row, first, last, divisors, count);                                    \
-    }                                                                                                            \
-    constexpr RowKernels NAME##Kernels{NAME##Eliminate, NAME##EliminateThenDivide, NAME##Divide,                \
-                                       NAME##DivideBySequence};
+// instruction set), with the sizes of those loops.
+#define NALVEX_DEFINE_LOOP_KERNELS(NAME, ATTRIBUTES, V)                                                             \
+    ATTRIBUTES void NAME##Eliminate(double* row, std::int32_t first, std::int32_t last,                             \
+                                    const EliminationStep* steps, std::int32_t stepCount) {                         \
+        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, false, 1.0);                               \
+    }                                                                                                               \
+    ATTRIBUTES void NAME##EliminatePair(double* row, double* other, std::int32_t first, std::int32_t last,          \
+                                        const EliminationStep* steps, const EliminationStep* otherSteps,            \
+                                        std::int32_t stepCount) {                                                   \
+        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, false, 1.0);                               \
+        rowkernels::eliminateLoop<V>(other, first, last, otherSteps, stepCount, false, 1.0);                        \
+    }                                                                                                               \
+    ATTRIBUTES void NAME##EliminateThenDivide(double* row, std::int32_t first, std::int32_t last,                   \
+                                              const EliminationStep* steps, std::int32_t stepCount,                 \
+                                              double divisor) {                                                     \
+        rowkernels::eliminateLoop<V>(row, first, last, steps, stepCount, true, divisor);                            \
+    }                                                                                                               \
+    ATTRIBUTES void NAME##Divide(double* row, std::int32_t first, std::int32_t last, double divisor) {              \
+        rowkernels::divideSequenceLoop<V>(row, first, last, &divisor, 1);                                           \
+    }                                                                                                               \
+    ATTRIBUTES void NAME##DivideBySequence(double* row, std::int32_t first, std::int32_t last,                      \
+                                           const double* divisors, std::int32_t count) {                            \
+        rowkernels::divideSequenceLoop<V>(row, first, last, divisors, count);                                       \
+    }                                                                                                               \
+    constexpr std::int32_t NAME##Lanes = sizeof(V) / sizeof(double);                                                \
+    constexpr RowKernels NAME##Kernels{                                                                             \
+        NAME##Eliminate, NAME##EliminatePair, NAME##EliminateThenDivide, NAME##Divide, NAME##DivideBySequence,      \
+        KernelSizes{NAME##Lanes, 4 * NAME##Lanes, rowkernels::loopTileColumns}};

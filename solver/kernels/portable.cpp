@@ -12,4 +12,5 @@ bool everywhere() noexcept { return true; }
 
 }  // namespace
 
-NALVEX_DEFINE_KERNEL_SET(portableKernelSet){"Portable", 0, everywhere, portableKernels};
+NALVEX_DEFINE_KERNEL_SET(portableKernelSet){
+    .name = "Portable", .preference = 0, .available = everywhere, .needs = "", .fused = false, .kernels = portableKernels};

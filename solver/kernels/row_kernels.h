@@ -36,10 +36,32 @@ constexpr double tinyMagnitude = 0x1p-300;
 // tinyMagnitude (infinities and NaN count as clear).
 bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
 
+// The sizes that follow from a set's vectors and registers, which the
+// fast phases cut their work by.
+struct KernelSizes {
+    std::int32_t lanes;  // doubles in one of the set's vectors
+    // Entries an elimination works at once (its vectors in flight): a span
+    // that is a whole number of chunks ends in no short chunk, whose few
+    // chains could not hide the latency of a step.
+    std::int32_t chunk;
+    // The forward phase's tiles of the columns right of a panel: a whole
+    // number of chunks (of one row's and of a pair's), small enough that the
+    // tiles of a panel's pivot rows stay in the cache while a block of rows
+    // passes them.
+    std::int32_t tileColumns;
+};
+
 struct RowKernels {
     // For k in [first, last): applies the steps to row[k] in order.
     void (*eliminate)(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
                       std::int32_t stepCount);
+    // eliminate(row, ..., steps, ...) and then eliminate(other, ..., otherSteps,
+    // ...), in one pass where the set can: the two rows' steps must have the
+    // same pivot rows, in the same order, with the same pivotRowClear, and
+    // differ only in their divisors and reciprocals. (Each pivot row's entries
+    // are read once for both rows, which halves what comes from the cache.)
+    void (*eliminatePair)(double* row, double* other, std::int32_t first, std::int32_t last, const EliminationStep* steps,
+                          const EliminationStep* otherSteps, std::int32_t stepCount);
     // The same, then row[k] = row[k] / divisor.
     void (*eliminateThenDivide)(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
                                 std::int32_t stepCount, double divisor);
@@ -49,4 +71,5 @@ struct RowKernels {
     // divisors[1], and so on to divisors[count - 1].
     void (*divideBySequence)(double* row, std::int32_t first, std::int32_t last, const double* divisors,
                              std::int32_t count);
+    KernelSizes sizes;
 };

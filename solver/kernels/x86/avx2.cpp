@@ -18,4 +18,5 @@ bool available() noexcept {
 
 }  // namespace
 
-NALVEX_DEFINE_KERNEL_SET(avx2KernelSet){"Avx2", 30, available, avx2Kernels};
+NALVEX_DEFINE_KERNEL_SET(avx2KernelSet){
+    .name = "Avx2", .preference = 30, .available = available, .needs = "AVX2", .fused = false, .kernels = avx2Kernels};

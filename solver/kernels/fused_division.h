@@ -1,0 +1,650 @@
+// The kernels that divide without the divider, written once over a packet
+// type: every RowKernels entry with the bits of the true divisions and
+// subtractions, in the same order, but with most divisions made by a
+// multiplication and two fused operations, since the divider's throughput
+// would otherwise bound the whole solve. A set is a packet type (its
+// vectors' operations and its sizes) in a file of its own, which defines
+// NALVEX_FUSED_TARGET as the attribute that compiles a function for its
+// instructions (gnu::target("avx2,fma"), or nothing where the baseline has
+// them), includes this file and registers fusedKernels<ItsPacket>().
+// Everything here is the including file's own (an unnamed namespace), so
+// each set's copy is compiled for that set's instructions alone.
+//
+// Division by a constant divisor
+// ------------------------------
+// For a divisor d that stays the same over a span, let m = |d| and
+// r = RN(1/m), one true division per span (RN: IEEE rounding to nearest,
+// ties to even). Then for each x
+//     q0 = RN(x * r)
+//     e  = RN(q0 * m - x)     one fused operation, one rounding
+//     q  = RN(q0 - e * r)     the same
+// q is RN(x / m) whenever r, q0, e and q are normal numbers (the guard below
+// makes sure), and x / d is q with the sign bit of d added (an exclusive or,
+// which is exact). The proof, and why the zeros keep their signs, is in
+// docs/fused-division.md.
+//
+// The guard. The argument needs r, q0, e and q normal. For |d| within
+// [2^-20, 2^20], r is, and q0 and q are whenever x is a non-zero of
+// magnitude at least 2^-917; e, when not zero, is at least 2^-105 of x's
+// binade, normal for the same x. Overflow needs no bound: an overflowing q0
+// or an infinite x makes q = inf - inf = NaN, and a NaN stays NaN through
+// every later operation, so a chunk of results with a NaN among them is done
+// again with true divisions, and also gets the NaN bits the divider gives.
+// Each divisor is tested once per call, each chunk of x before its first
+// division. In an elimination chain x' = RN(x/d) - p: a non-zero x' is at
+// least 2^-73 of x (x/d loses at most 20 binades to d, a difference of two
+// doubles that is not zero at most 53 more), and a zero x gives x' = -p. So
+// with x and every p zero or at least tinyMagnitude = 2^-300, nine divisions
+// in a row see x at least 2^(-300 - 8*73) = 2^-884; longer chains check x
+// again after every eight steps. The pivot rows are checked per chunk unless
+// the caller has checked them for the whole span (pivotRowClear).
+//
+// Chunks. An elimination keeps eliminationVectors vectors in flight, each
+// one chain of dependent operations (multiply, two fused operations,
+// exclusive or, subtraction: some fifteen cycles of latency a step), so
+// that the fused pipes never wait; the pivot row comes straight from
+// memory, so the chains, the divisor's three vectors and a temporary are
+// what the registers hold. A pair of rows with the same pivot rows goes
+// through them at once, pairVectors of each row in flight (none: the rows
+// go one by one, where the registers are too few for two), so that each
+// pivot vector comes from the cache once for both: the pivot rows' tiles
+// outgrow the first-level cache, and at eight lanes the second level does
+// not deliver a vector a step fast enough for one row. A division alone is
+// short (divisionVectors, with the guard's work beside them); a sequence of
+// divisions is one long chain for each vector, the signs left to the end
+// (sequenceVectors). What is left at the end of a span is one chunk of its
+// own, so it too runs as parallel chains: its last vector masked where the
+// set has masked loads (maskedTails), the last entries otherwise left to
+// the divider. Each set's file says why its counts are what they are.
+//
+// A packet type P has, as static members (the functions always inlined and
+// compiled for the set's instructions, NALVEX_FUSED_INLINE):
+//   Vector, Mask         a vector of `lanes` doubles; a flag for each lane
+//   DividerVector        GCC's vector type of `lanes` doubles, for true division
+//   lanes, eliminationVectors, pairVectors, divisionVectors, sequenceVectors,
+//   tileColumns
+//   maskedTails          whether loadFirst and storeFirst exist
+//   load(p), store(p, v), broadcast(a)
+//   loadFirst(p, count), storeFirst(p, v, count)
+//                        lanes [0, count) only (count from 1 to lanes); the
+//                        other lanes load as 1.0 and are not stored
+//   multiply(a, b)       RN(a * b)
+//   multiplySubtract(a, b, c)     RN(a * b - c), one rounding
+//   negativeMultiplyAdd(a, b, c)  RN(c - a * b), one rounding
+//   subtract(a, b), add(a, b), exclusiveOr(a, b), magnitude(a)
+//   minimum(a, b)        the lesser where neither is NaN (either where one is:
+//                        a NaN lane makes the chunk's results NaN, which
+//                        sends it to true division whatever was hidden)
+//   less(a, b), greater(a, b)     ordered comparisons (false for NaN)
+//   notANumber(a), both(m, n), any(m)
+// Every operation is one IEEE operation in every lane, signed zeros
+// included (multiplySubtract is not -(c - a*b), whose zero has the other
+// sign).
+
+#pragma once
+
+#include "solver/kernels/kernel_loops.h"
+#include "solver/kernels/row_kernels.h"
+
+#include <cmath>
+#include <cstdint>
+
+#ifndef NALVEX_FUSED_TARGET
+#error "a set defines NALVEX_FUSED_TARGET (its target attribute, or nothing) before it includes fused_division.h"
+#endif
+
+// How the template's and a packet type's operations are declared.
+#define NALVEX_FUSED_INLINE [[gnu::always_inline, NALVEX_FUSED_TARGET]] inline
+
+namespace {
+namespace fused {
+
+constexpr std::int32_t stepsPerCheck = 8;        // steps between two checks of x
+constexpr std::int32_t stepsPerSegment = 32;     // divisors prepared at a time
+constexpr std::int32_t divisorsPerSegment = 16;  // a chain of divisions alone
+constexpr double smallestDivisor = 0x1p-20;
+constexpr double largestDivisor = 0x1p20;
+
+// The cache lines that a chunk of `entries` doubles from `at` spans,
+// asked for ahead of their use. (A prefetch never faults, past the end of
+// a row included.)
+NALVEX_FUSED_INLINE void prefetch(const double* at, std::int32_t entries) {
+#pragma GCC unroll 32
+    for (std::int32_t line = 0; line < entries; line += 8) __builtin_prefetch(at + line, 0, 3);
+}
+
+template <typename P>
+struct Divisor {
+    typename P::Vector magnitude;   // |d|
+    typename P::Vector reciprocal;  // RN(1/|d|)
+    typename P::Vector sign;        // d's sign bit in every lane
+};
+
+inline bool fits(double divisor) {
+    const double magnitude = std::fabs(divisor);
+    return magnitude >= smallestDivisor && magnitude <= largestDivisor;  // false for NaN
+}
+
+// reciprocal is RN(1 / |divisor|), or 0 to have it worked out here.
+template <typename P>
+NALVEX_FUSED_INLINE Divisor<P> prepare(double divisor, double reciprocal = 0.0) {
+    return Divisor<P>{P::broadcast(std::fabs(divisor)), P::broadcast(reciprocal != 0.0 ? reciprocal : reciprocalOf(divisor)),
+                      P::broadcast(std::signbit(divisor) ? -0.0 : 0.0)};
+}
+
+// RN(x / |d|) in every lane, for x and d within the guard's ranges.
+template <typename P>
+NALVEX_FUSED_INLINE typename P::Vector quotientByMagnitude(typename P::Vector x, const Divisor<P>& d) {
+    const typename P::Vector q0 = P::multiply(x, d.reciprocal);
+    const typename P::Vector e = P::multiplySubtract(q0, d.magnitude, x);
+    return P::negativeMultiplyAdd(e, d.reciprocal, q0);
+}
+
+// RN(x / d) in every lane, for x and d within the guard's ranges.
+template <typename P>
+NALVEX_FUSED_INLINE typename P::Vector quotient(typename P::Vector x, const Divisor<P>& d) {
+    return P::exclusiveOr(quotientByMagnitude(x, d), d.sign);
+}
+
+// The M vectors from `at`; when Partial, the last holds only `tail` entries.
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE void loadChunk(typename P::Vector* x, const double* at, std::int32_t tail) {
+    constexpr std::int32_t whole = Partial ? M - 1 : M;
+#pragma GCC unroll 32
+    for (std::int32_t v = 0; v < whole; ++v) x[v] = P::load(at + v * P::lanes);
+    if constexpr (Partial) x[M - 1] = P::loadFirst(at + (M - 1) * P::lanes, tail);
+}
+
+// Vector v of the M from `at`, of which the last holds only `tail` entries
+// when Partial.
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE typename P::Vector vectorOf(const double* at, std::int32_t v, std::int32_t tail) {
+    if constexpr (Partial) {
+        if (v == M - 1) return P::loadFirst(at + v * P::lanes, tail);
+    }
+    return P::load(at + v * P::lanes);
+}
+
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE void storeChunk(double* at, const typename P::Vector* x, std::int32_t tail) {
+    constexpr std::int32_t whole = Partial ? M - 1 : M;
+#pragma GCC unroll 32
+    for (std::int32_t v = 0; v < whole; ++v) P::store(at + v * P::lanes, x[v]);
+    if constexpr (Partial) P::storeFirst(at + (M - 1) * P::lanes, x[M - 1], tail);
+}
+
+// Whether no lane of the N vectors is a non-zero below tinyMagnitude. The
+// least magnitude first; only when it is small, which a zero also makes it,
+// are the lanes looked at one kind at a time.
+template <typename P, std::int32_t N>
+NALVEX_FUSED_INLINE bool clear(const typename P::Vector* x) {
+    const typename P::Vector tiny = P::broadcast(tinyMagnitude);
+    typename P::Vector least = P::magnitude(x[0]);
+#pragma GCC unroll 32
+    for (std::int32_t v = 1; v < N; ++v) least = P::minimum(P::magnitude(x[v]), least);
+    if (!P::any(P::less(least, tiny))) return true;
+    const typename P::Vector zero = P::broadcast(0.0);
+    for (std::int32_t v = 0; v < N; ++v) {
+        const typename P::Vector a = P::magnitude(x[v]);
+        if (P::any(P::both(P::less(a, tiny), P::greater(a, zero)))) return false;
+    }
+    return true;
+}
+
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE bool clearAt(const double* at, std::int32_t tail) {
+    typename P::Vector p[M];
+    loadChunk<P, M, Partial>(p, at, tail);
+    return clear<P, M>(p);
+}
+
+// Whether some lane is NaN. A sum of all lanes is NaN then (and also when
+// infinities of both signs meet, which only costs a redo).
+template <typename P, std::int32_t N>
+NALVEX_FUSED_INLINE bool anyNaN(const typename P::Vector* x) {
+    typename P::Vector sum = x[0];
+#pragma GCC unroll 32
+    for (std::int32_t v = 1; v < N; ++v) sum = P::add(sum, x[v]);
+    return P::any(P::notANumber(sum));
+}
+
+// Entries [k, k + M * lanes) (the last vector only `tail` of them when
+// Partial) through the steps, and the division after them when given,
+// without the divider. False, storing nothing, when the guard sends the
+// chunk to true division.
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_t tail, const EliminationStep* steps,
+                                        const Divisor<P>* divisors, std::int32_t stepCount, const Divisor<P>* after,
+                                        bool pivotsClear) {
+    constexpr std::int32_t entries = M * P::lanes;
+    typename P::Vector x[M];
+    loadChunk<P, M, Partial>(x, row + k, tail);
+    // The next chunk of the row, which comes from memory, is asked for now:
+    // this chunk's steps take far longer than the fetch.
+    prefetch(row + k + entries, entries);
+    if (!clear<P, M>(x)) return false;
+    // Where every pivot row is known to be clear (the usual case), the loop
+    // over the steps is left out altogether: it costs more than a tenth of
+    // the chunk's time otherwise.
+    if (!pivotsClear) {
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            if (!steps[s].pivotRowClear && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
+        }
+    }
+    for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {
+        if (group != 0 && !clear<P, M>(x)) return false;
+        const std::int32_t end = stepCount - group < stepsPerCheck ? stepCount : group + stepsPerCheck;
+        for (std::int32_t s = group; s < end; ++s) {
+            const Divisor<P>& d = divisors[s];
+            const double* pivot = steps[s].pivotRow + k;
+            // Opaque to the compiler, so that the vectors' loads address it by
+            // constant offsets: left to itself, GCC keeps each vector's offset
+            // from the pivot rows live across the steps and spills them to
+            // the stack, a load more for each vector of a step.
+            asm("" : "+r"(pivot));
+            // The next step's piece of its pivot row (after the last step,
+            // the first step's piece for the next chunk), asked for while
+            // this step runs: the pivot rows come from the second-level
+            // cache, and without the hint a step waits for some of its
+            // lines (measured 4-6% slower).
+            const double* next = s + 1 < stepCount ? steps[s + 1].pivotRow + k : steps[0].pivotRow + k + entries;
+            prefetch(next, entries);
+            __builtin_prefetch(next + entries - 1, 0, 3);
+#pragma GCC unroll 32
+            for (std::int32_t v = 0; v < M; ++v) {
+                x[v] = P::subtract(quotient(x[v], d), vectorOf<P, M, Partial>(pivot, v, tail));
+            }
+        }
+    }
+    if (after != nullptr) {
+#pragma GCC unroll 32
+        for (std::int32_t v = 0; v < M; ++v) x[v] = quotient(x[v], *after);
+    }
+    if (anyNaN<P, M>(x)) return false;
+    storeChunk<P, M, Partial>(row + k, x, tail);
+    return true;
+}
+
+// A walk over a span in chunks of N vectors, then one chunk of what is left
+// (so that it too runs as parallel chains). Upward walks go from `first`,
+// downward ones from `last` (back substitution reads the entry just below a
+// division's span next, so it is ready first). Each chunk goes through
+// chunks.template fast<M, Partial>(at, tail), M vectors from at, the last
+// one holding only `tail` entries when Partial; where that declines (the
+// guard), and for entries no vector takes, through chunks.slow(from, to),
+// true division over [from, to).
+enum class Walk { Upward, Downward };
+
+// chunks.fast<count, Partial>(at, tail) for a count up to N.
+template <std::int32_t N, bool Partial, typename Chunks>
+NALVEX_FUSED_INLINE bool fastRest(const Chunks& chunks, std::int32_t count, std::int32_t at, std::int32_t tail) {
+    if constexpr (N < 1) {
+        return true;
+    } else {
+        if (count == N) return chunks.template fast<N, Partial>(at, tail);
+        return fastRest<N - 1, Partial>(chunks, count, at, tail);
+    }
+}
+
+// The entries [from, to), fewer than a chunk, as one chunk.
+template <typename P, std::int32_t N, typename Chunks>
+NALVEX_FUSED_INLINE void walkRest(const Chunks& chunks, std::int32_t from, std::int32_t to, Walk walk) {
+    if (from >= to) return;
+    if constexpr (P::maskedTails) {
+        const std::int32_t vectors = (to - from + P::lanes - 1) / P::lanes;
+        const std::int32_t tail = to - from - (vectors - 1) * P::lanes;
+        if (!fastRest<N, true>(chunks, vectors, from, tail)) chunks.slow(from, to);
+    } else {
+        // The whole vectors at the end the walk comes from, the last one to
+        // lanes - 1 entries by the divider after them.
+        const std::int32_t vectors = (to - from) / P::lanes;
+        const std::int32_t at = walk == Walk::Upward ? from : to - vectors * P::lanes;
+        if (vectors > 0 && !fastRest<N - 1, false>(chunks, vectors, at, 0)) chunks.slow(at, at + vectors * P::lanes);
+        if (walk == Walk::Upward) {
+            if (at + vectors * P::lanes < to) chunks.slow(at + vectors * P::lanes, to);
+        } else if (from < at) {
+            chunks.slow(from, at);
+        }
+    }
+}
+
+template <typename P, std::int32_t N, Walk W, typename Chunks>
+NALVEX_FUSED_INLINE void walkInChunks(const Chunks& chunks, std::int32_t first, std::int32_t last) {
+    constexpr std::int32_t chunk = N * P::lanes;
+    if constexpr (W == Walk::Upward) {
+        std::int32_t k = first;
+        for (; k + chunk <= last; k += chunk) {
+            if (!chunks.template fast<N, false>(k, 0)) chunks.slow(k, k + chunk);
+        }
+        walkRest<P, N>(chunks, k, last, W);
+    } else {
+        std::int32_t k = last;
+        for (; k - chunk >= first; k -= chunk) {
+            if (!chunks.template fast<N, false>(k - chunk, 0)) chunks.slow(k - chunk, k);
+        }
+        walkRest<P, N>(chunks, first, k, W);
+    }
+}
+
+// The chunks of an elimination segment, for walkInChunks.
+template <typename P>
+struct EliminationChunks {
+    double* row;
+    const EliminationStep* steps;
+    const Divisor<P>* divisors;
+    std::int32_t stepCount;
+    const Divisor<P>* after;  // the division after the steps, or nullptr
+    double divisor;           // its value
+    bool pivotsClear;         // every step's pivot row is clear of tiny values in the span
+
+    template <std::int32_t M, bool Partial>
+    NALVEX_FUSED_INLINE bool fast(std::int32_t at, std::int32_t tail) const {
+        return eliminateChunk<P, M, Partial>(row, at, tail, steps, divisors, stepCount, after, pivotsClear);
+    }
+    [[NALVEX_FUSED_TARGET]] void slow(std::int32_t from, std::int32_t to) const {
+        rowkernels::eliminateLoop<typename P::DividerVector>(row, from, to, steps, stepCount, after != nullptr, divisor);
+    }
+};
+
+// One row's chunks of a segment over [first, last), in a function of its
+// own so that the walk of a pair of rows shares it.
+template <typename P>
+[[gnu::noinline, NALVEX_FUSED_TARGET]] void eliminateSpan(const EliminationChunks<P>& chunks, std::int32_t first,
+                                                         std::int32_t last) {
+    walkInChunks<P, P::eliminationVectors, Walk::Upward>(chunks, first, last);
+}
+
+// The divisors of at most stepsPerSegment steps (when each fits the guard)
+// and whether every pivot row is clear of tiny values; false when some
+// divisor does not fit.
+template <typename P>
+NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t stepCount, Divisor<P>* divisors,
+                                      bool& pivotsClear) {
+    bool fast = true;
+    pivotsClear = true;
+    for (std::int32_t s = 0; s < stepCount; ++s) {
+        fast = fast && fits(steps[s].divisor);
+        pivotsClear = pivotsClear && steps[s].pivotRowClear;
+        if (fast) divisors[s] = prepare<P>(steps[s].divisor, steps[s].reciprocal);
+    }
+    return fast;
+}
+
+// At most stepsPerSegment steps over [first, last), then the division when
+// divideAfter.
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminateSegment(double* row, std::int32_t first, std::int32_t last,
+                                             const EliminationStep* steps, std::int32_t stepCount, bool divideAfter,
+                                             double divisor) {
+    Divisor<P> divisors[stepsPerSegment];
+    Divisor<P> afterSteps;
+    bool pivotsClear = true;
+    bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear);
+    if (divideAfter) {
+        fast = fast && fits(divisor);
+        if (fast) afterSteps = prepare<P>(divisor);
+    }
+    if (!fast) {
+        rowkernels::eliminateLoop<typename P::DividerVector>(row, first, last, steps, stepCount, divideAfter, divisor);
+        return;
+    }
+    const EliminationChunks<P> chunks{row, steps, divisors, stepCount, divideAfter ? &afterSteps : nullptr, divisor,
+                                      pivotsClear};
+    eliminateSpan<P>(chunks, first, last);
+}
+
+// Two rows' entries [k, k + M * lanes) (the last vector only `tail` of them
+// when Partial) through their steps at once, each pivot vector loaded once
+// for both. False, storing nothing, when the guard declines either row's
+// chunk: each is then taken alone, through its own guard.
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, const EliminationChunks<P>& two,
+                                            std::int32_t k, std::int32_t tail) {
+    constexpr std::int32_t entries = M * P::lanes;
+    const EliminationStep* steps = one.steps;
+    const std::int32_t stepCount = one.stepCount;
+    typename P::Vector x[M], y[M];
+    loadChunk<P, M, Partial>(x, one.row + k, tail);
+    loadChunk<P, M, Partial>(y, two.row + k, tail);
+    prefetch(one.row + k + entries, entries);
+    prefetch(two.row + k + entries, entries);
+    if (!clear<P, M>(x) || !clear<P, M>(y)) return false;
+    if (!one.pivotsClear) {
+        for (std::int32_t s = 0; s < stepCount; ++s) {
+            if (!steps[s].pivotRowClear && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
+        }
+    }
+    for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {
+        if (group != 0 && (!clear<P, M>(x) || !clear<P, M>(y))) return false;
+        const std::int32_t end = stepCount - group < stepsPerCheck ? stepCount : group + stepsPerCheck;
+        for (std::int32_t s = group; s < end; ++s) {
+            const Divisor<P>& d = one.divisors[s];
+            const Divisor<P>& e = two.divisors[s];
+            const double* pivot = steps[s].pivotRow + k;
+            asm("" : "+r"(pivot));  // as in eliminateChunk
+            const double* next = s + 1 < stepCount ? steps[s + 1].pivotRow + k : steps[0].pivotRow + k + entries;
+            prefetch(next, entries);
+            __builtin_prefetch(next + entries - 1, 0, 3);
+#pragma GCC unroll 32
+            for (std::int32_t v = 0; v < M; ++v) {
+                const typename P::Vector p = vectorOf<P, M, Partial>(pivot, v, tail);
+                x[v] = P::subtract(quotient(x[v], d), p);
+                y[v] = P::subtract(quotient(y[v], e), p);
+            }
+        }
+    }
+    if (anyNaN<P, M>(x) || anyNaN<P, M>(y)) return false;
+    storeChunk<P, M, Partial>(one.row + k, x, tail);
+    storeChunk<P, M, Partial>(two.row + k, y, tail);
+    return true;
+}
+
+// The chunks of a pair of rows' segments, for walkInChunks; what the guard
+// declines goes row by row.
+template <typename P>
+struct PairChunks {
+    EliminationChunks<P> one, two;
+
+    template <std::int32_t M, bool Partial>
+    NALVEX_FUSED_INLINE bool fast(std::int32_t at, std::int32_t tail) const {
+        return eliminatePairChunk<P, M, Partial>(one, two, at, tail);
+    }
+    [[NALVEX_FUSED_TARGET]] void slow(std::int32_t from, std::int32_t to) const {
+        eliminateSpan<P>(one, from, to);
+        eliminateSpan<P>(two, from, to);
+    }
+};
+
+// At most stepsPerSegment steps of each of two rows over [first, last).
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminatePairSegment(double* row, double* other, std::int32_t first, std::int32_t last,
+                                                 const EliminationStep* steps, const EliminationStep* otherSteps,
+                                                 std::int32_t stepCount) {
+    Divisor<P> divisors[stepsPerSegment];
+    Divisor<P> otherDivisors[stepsPerSegment];
+    bool pivotsClear = true;
+    const bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear) &&
+                      prepareSteps<P>(otherSteps, stepCount, otherDivisors, pivotsClear);
+    if (!fast) {
+        eliminateSegment<P>(row, first, last, steps, stepCount, false, 1.0);
+        eliminateSegment<P>(other, first, last, otherSteps, stepCount, false, 1.0);
+        return;
+    }
+    const PairChunks<P> chunks{{row, steps, divisors, stepCount, nullptr, 1.0, pivotsClear},
+                               {other, otherSteps, otherDivisors, stepCount, nullptr, 1.0, pivotsClear}};
+    walkInChunks<P, P::pairVectors, Walk::Upward>(chunks, first, last);
+}
+
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminateRow(double* row, std::int32_t first, std::int32_t last,
+                                         const EliminationStep* steps, std::int32_t stepCount, bool divideAfter,
+                                         double divisor) {
+    if (stepCount == 0 && !divideAfter) return;
+    for (std::int32_t begin = 0;; begin += stepsPerSegment) {
+        const std::int32_t count = stepCount - begin < stepsPerSegment ? stepCount - begin : stepsPerSegment;
+        const bool lastSegment = begin + count >= stepCount;
+        eliminateSegment<P>(row, first, last, steps + begin, count, divideAfter && lastSegment, divisor);
+        if (lastSegment) return;
+    }
+}
+
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE bool divideChunk(double* at, std::int32_t tail, const Divisor<P>& d) {
+    typename P::Vector x[M];
+    loadChunk<P, M, Partial>(x, at, tail);
+    if (!clear<P, M>(x)) return false;
+#pragma GCC unroll 32
+    for (std::int32_t v = 0; v < M; ++v) x[v] = quotient(x[v], d);
+    if (anyNaN<P, M>(x)) return false;
+    storeChunk<P, M, Partial>(at, x, tail);
+    return true;
+}
+
+// The chunks of a division by one divisor, for walkInChunks.
+template <typename P>
+struct DivisionChunks {
+    double* row;
+    Divisor<P> divisor;
+    double value;
+
+    template <std::int32_t M, bool Partial>
+    NALVEX_FUSED_INLINE bool fast(std::int32_t at, std::int32_t tail) const {
+        return divideChunk<P, M, Partial>(row + at, tail, divisor);
+    }
+    [[NALVEX_FUSED_TARGET]] void slow(std::int32_t from, std::int32_t to) const {
+        rowkernels::divideSequenceLoop<typename P::DividerVector>(row, from, to, &value, 1);
+    }
+};
+
+// From the top of the span down, like the divider's loop.
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void divideRow(double* row, std::int32_t first, std::int32_t last, double divisor) {
+    if (!fits(divisor)) {
+        rowkernels::divideSequenceLoop<typename P::DividerVector>(row, first, last, &divisor, 1);
+        return;
+    }
+    const DivisionChunks<P> chunks{row, prepare<P>(divisor), divisor};
+    walkInChunks<P, P::divisionVectors, Walk::Downward>(chunks, first, last);
+}
+
+// The divisions of a sequence by the magnitudes alone, and the signs of all
+// the divisors in one exclusive or at the end: RN is symmetric, so
+// RN(RN(x / d1) / d2) = s1*s2 * RN(RN(x / |d1|) / |d2|), signed zeros
+// included, and a NaN anywhere sends the chunk to true division anyway.
+template <typename P, std::int32_t M, bool Partial>
+NALVEX_FUSED_INLINE bool divideSequenceChunk(double* at, std::int32_t tail, const Divisor<P>* divisors,
+                                             std::int32_t count, typename P::Vector sign) {
+    typename P::Vector x[M];
+    loadChunk<P, M, Partial>(x, at, tail);
+    if (!clear<P, M>(x)) return false;
+    for (std::int32_t s = 0; s < count; ++s) {
+        const Divisor<P>& d = divisors[s];
+#pragma GCC unroll 32
+        for (std::int32_t v = 0; v < M; ++v) x[v] = quotientByMagnitude(x[v], d);
+    }
+    if (anyNaN<P, M>(x)) return false;
+#pragma GCC unroll 32
+    for (std::int32_t v = 0; v < M; ++v) x[v] = P::exclusiveOr(x[v], sign);
+    storeChunk<P, M, Partial>(at, x, tail);
+    return true;
+}
+
+// The chunks of a sequence segment, for walkInChunks.
+template <typename P>
+struct SequenceChunks {
+    double* row;
+    const Divisor<P>* divisors;
+    const double* values;
+    std::int32_t count;
+    typename P::Vector sign;  // the exclusive or of the divisors' signs
+
+    template <std::int32_t M, bool Partial>
+    NALVEX_FUSED_INLINE bool fast(std::int32_t at, std::int32_t tail) const {
+        return divideSequenceChunk<P, M, Partial>(row + at, tail, divisors, count, sign);
+    }
+    [[NALVEX_FUSED_TARGET]] void slow(std::int32_t from, std::int32_t to) const {
+        rowkernels::divideSequenceLoop<typename P::DividerVector>(row, from, to, values, count);
+    }
+};
+
+// At most divisorsPerSegment divisions in a row: each loses at most 21
+// binades of x (none to a subtraction), so sixteen keep every x the chunk
+// check let through above 2^(-300 - 15*21), well inside the guard's range.
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void divideSequenceSegment(double* row, std::int32_t first, std::int32_t last,
+                                                  const double* values, std::int32_t count) {
+    Divisor<P> divisors[divisorsPerSegment];
+    typename P::Vector sign = P::broadcast(0.0);
+    for (std::int32_t s = 0; s < count; ++s) {
+        if (!fits(values[s])) {
+            rowkernels::divideSequenceLoop<typename P::DividerVector>(row, first, last, values, count);
+            return;
+        }
+        divisors[s] = prepare<P>(values[s]);
+        sign = P::exclusiveOr(sign, divisors[s].sign);
+    }
+    const SequenceChunks<P> chunks{row, divisors, values, count, sign};
+    walkInChunks<P, P::sequenceVectors, Walk::Downward>(chunks, first, last);
+}
+
+// The RowKernels entries.
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminate(double* row, std::int32_t first, std::int32_t last, const EliminationStep* steps,
+                                      std::int32_t stepCount) {
+    eliminateRow<P>(row, first, last, steps, stepCount, false, 1.0);
+}
+
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminatePair(double* row, double* other, std::int32_t first, std::int32_t last,
+                                          const EliminationStep* steps, const EliminationStep* otherSteps,
+                                          std::int32_t stepCount) {
+    if constexpr (P::pairVectors == 0) {
+        eliminateRow<P>(row, first, last, steps, stepCount, false, 1.0);
+        eliminateRow<P>(other, first, last, otherSteps, stepCount, false, 1.0);
+    } else {
+        for (std::int32_t begin = 0; begin < stepCount; begin += stepsPerSegment) {
+            const std::int32_t count = stepCount - begin < stepsPerSegment ? stepCount - begin : stepsPerSegment;
+            eliminatePairSegment<P>(row, other, first, last, steps + begin, otherSteps + begin, count);
+        }
+    }
+}
+
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void eliminateThenDivide(double* row, std::int32_t first, std::int32_t last,
+                                                const EliminationStep* steps, std::int32_t stepCount, double divisor) {
+    eliminateRow<P>(row, first, last, steps, stepCount, true, divisor);
+}
+
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void divide(double* row, std::int32_t first, std::int32_t last, double divisor) {
+    divideRow<P>(row, first, last, divisor);
+}
+
+template <typename P>
+[[NALVEX_FUSED_TARGET]] void divideBySequence(double* row, std::int32_t first, std::int32_t last,
+                                             const double* divisors, std::int32_t count) {
+    for (std::int32_t begin = 0; begin < count; begin += divisorsPerSegment) {
+        const std::int32_t size = count - begin < divisorsPerSegment ? count - begin : divisorsPerSegment;
+        divideSequenceSegment<P>(row, first, last, divisors + begin, size);
+    }
+}
+
+}  // namespace fused
+
+// The kernels of the packet type P, with the sizes that follow from it.
+template <typename P>
+constexpr RowKernels fusedKernels() {
+    constexpr std::int32_t chunk = P::eliminationVectors * P::lanes;
+    static_assert(P::tileColumns % chunk == 0, "a tile is a whole number of elimination chunks");
+    static_assert(P::pairVectors == 0 || P::tileColumns % (P::pairVectors * P::lanes) == 0,
+                  "a tile is a whole number of a pair's chunks");
+    static_assert(sizeof(typename P::DividerVector) == P::lanes * sizeof(double), "the divider's vectors are as wide");
+    return RowKernels{fused::eliminate<P>,
+                      fused::eliminatePair<P>,
+                      fused::eliminateThenDivide<P>,
+                      fused::divide<P>,
+                      fused::divideBySequence<P>,
+                      KernelSizes{P::lanes, chunk, P::tileColumns}};
+}
+
+}  // namespace
