@@ -35,8 +35,8 @@ std::size_t savedBytes(std::int32_t n) { return savedCount(n) * sizeof(double); 
 std::size_t forwardPhaseBytes(std::int32_t n, const SolveSettings& settings) {
     if (n < 1) return 0;
     const std::int32_t members = membersFor(n, settings);
-    return signsBytes(n) + tilesBytes(tilesFor(n, kernelsFor(settings.kernels))) + pivotStepsBytes + memberStepsBytes(members) + savedBytes(n) +
-           teamBytes(members);
+    return signsBytes(n) + tilesBytes(tilesFor(n, kernelsFor(settings.kernels))) + pivotStepsBytes +
+           memberStepsBytes(members) + savedBytes(n) + teamBytes(members);
 }
 
 bool openForwardPhase(ForwardPhase& phase, AugmentedMatrix& matrix, const RowKernels& kernels,
