@@ -6,6 +6,15 @@ include(GNUInstallDirs)
 
 include(${CMAKE_CURRENT_LIST_DIR}/changelog-date.cmake)
 
+# The directories an installation from source creates, listed before any
+# file is written (cmake/install-directories.cmake), so that the uninstall
+# target can take them away again.
+if(NOT WIN32 AND NOT NALVEX_DEBIAN_LAYOUT)
+  install(CODE "set(nalvex_build_dir \"${CMAKE_BINARY_DIR}\")
+set(nalvex_directories \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1\")")
+  install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install-directories.cmake)
+endif()
+
 if(WIN32)
   # A Windows zip holds the program at its top, beside its README.
   install(TARGETS nalvex RUNTIME DESTINATION .)
@@ -45,7 +54,7 @@ endif()
 # the last `cmake --install` of this build directory wrote.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
-  COMMENT "Removing the files install_manifest.txt lists"
+  COMMENT "Removing what install_manifest.txt lists"
   VERBATIM)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -81,9 +90,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 Nalvex solves one system of n linear equations in n unknowns per run. It
 asks for n, then for each equation its n coefficients and its right-hand
 side, eliminates in IEEE-754 double precision in a fixed order of
-operations and prints every unknown to two decimals, or says that the
-system has no solution. The dialogue is in Chinese (GBK, or UTF-8 at a
-UTF-8 terminal); a system can also be read from a file.")
+operations and prints every unknown to two decimals, or \"无解\" (no
+solution: a pivot column is zero in every remaining row) or \"错误\"
+(error: the equations are dependent or contradictory). The dialogue is in
+Chinese (GBK, or UTF-8 at a UTF-8 terminal); a system can also be read
+from a file.")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
