@@ -28,6 +28,9 @@ constexpr MessageText messageTexts[messageCount] = {
     // AfterEquation
     {"\n",
      "\n"},
+    // BeforeAskingAgain
+    {"\n",
+     "\n"},
     // InvalidNumber
     {"\n\xb5\xda%d\xb8\xf6\xb7\xbd\xb3\xcc\xb5\xc4\xb5\xda%d\xb8\xf6\xca\xfd\xd7\xd6\xce\xde\xd0\xa7\n",
      "\n第%d个方程的第%d个数字无效\n"},

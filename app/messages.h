@@ -14,6 +14,7 @@ enum class Message {
     Instructions,  // enter the coefficients and the result of each equation; %d numbers each
     EquationPrompt,  // equation number %d
     AfterEquation,  // an empty line after each equation
+    BeforeAskingAgain,  // an empty line between a refusal and the prompt asked again
     InvalidNumber,  // number %2$d of equation %1$d is not valid
     IncompleteInput,  // the input of equation %d is incomplete
     NoSolution,  // no solution

@@ -163,6 +163,7 @@ CountRead readCount(InputReader& in) {
     }
     result.status = CountStatus::Value;
     result.value = static_cast<std::int32_t>(magnitude);
+    result.endsAtSpace = c < 0 || isNumberSpace(static_cast<char>(c));
     return result;
 }
 

@@ -35,6 +35,10 @@ enum class CountStatus {
 struct CountRead {
     CountStatus status = CountStatus::NoInteger;
     std::int32_t value = 0;
+    // With Value: the digits are followed by whitespace or the end of the
+    // input, not by something else that goes on the same value ("2.5",
+    // "1e3", "3x").
+    bool endsAtSpace = false;
 };
 
 enum class NumberStatus {
@@ -71,7 +75,8 @@ void dropTypedAhead(InputReader& in);
 // non-zero digit of a negative count, and at the digit that takes a count
 // past the 32-bit range; the digits after it are left unread, so a count
 // that never ends is still answered. Leading zeros may be as many as the
-// input holds.
+// input holds. After a Value the byte after the digits has been looked at,
+// and endsAtSpace tells what it is.
 CountRead readCount(InputReader& in);
 
 // Skips whitespace and reads one number, by the notation and the rules of

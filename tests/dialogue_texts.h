@@ -25,6 +25,8 @@ inline std::string instructions(int numbersPerEquation) {
 inline std::string equationPrompt(int equation) { return "第" + std::to_string(equation) + "个方程：\n"; }
 // The empty line after each equation's numbers.
 inline const std::string afterEquation = "\n";
+// The empty line between a refusal and the prompt asked again at a terminal.
+inline const std::string beforeAskingAgain = "\n";
 
 inline std::string invalidNumber(int equation, int number) {
     return "\n第" + std::to_string(equation) + "个方程的第" + std::to_string(number) + "个数字无效\n";

@@ -126,7 +126,8 @@ TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
     Terminal t;
     t.start("C.UTF-8");
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
-    t.type("0\n");
+    // Ctrl-D: the input ends before a count, which is not asked again.
+    t.type("\x04");
     ASSERT_TRUE(t.waitFor(onTerminal(zeroCount))) << t.seen;
     EXPECT_EQ(t.seen.find(clearSequence), std::string::npos) << "the zero count does not clear the screen";
     ASSERT_TRUE(t.waitingForKey());
@@ -160,7 +161,8 @@ const Ending endings[] = {
     {"ZeroLastPivot", "xterm", "1 0 5\n", afterEquations(1, clearSequence, zeroLastPivot), "\r\n"},
     {"Results", "xterm", "1 4 2\n",
      afterEquations(1, clearSequence, onTerminal(resultTable({"0.50"}))), ""},
-    {"ZeroCount", "xterm", "0\n", countPrompt + "0\r\n" + onTerminal(zeroCount), ""},
+    // The input ends (Ctrl-D, not echoed) at the count prompt.
+    {"ZeroCount", "xterm", "\x04", countPrompt + onTerminal(zeroCount), ""},
     {"DumbZeroLastPivot", "dumb", "1 0 5\n", afterEquations(1, "\f", zeroLastPivot), "\r\n"},
     {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", afterEquations(2, "\f", noSolution), "\r\n"},
     {"DumbResults", "dumb", "1 4 2\n",
@@ -560,13 +562,17 @@ TEST(TerminalKey, AStopThatCannotStopLeavesTheWaitAsItWas) {
 
 namespace {
 
-// A refused number at a terminal. The person sees the refusal and the same
-// equation's prompt again; what was typed after the refused number (the
-// rest of its line, lines pasted with it) is dropped, as it was typed
-// before the refusal could be read; the equations before it are kept.
+// A refused count or number at a terminal. The person sees the refusal
+// and, after an empty line, the same prompt again; what was typed after
+// the refused value (the rest of its line, lines pasted with it) is
+// dropped, as it was typed before the refusal could be read; the equations
+// before it are kept.
 struct Retrying : Terminal {
     void expectAskedAgain(int equation, int number) {
-        const std::string again = onTerminal(invalidNumber(equation, number) + equationPrompt(equation));
+        expectAskedAgainAfter(onTerminal(invalidNumber(equation, number) + beforeAskingAgain + equationPrompt(equation)));
+    }
+
+    void expectAskedAgainAfter(const std::string& again) {
         ASSERT_TRUE(waitFor(again)) << seen;
         const std::size_t shown = seen.size();
         // Nothing of what was dropped answers the prompt: it stays there.
@@ -636,6 +642,24 @@ TEST(TerminalRetry, TwoTyposInARowAskTwice) {
     t.expectAskedAgain(2, 1);
     t.type("1 -1 1\n");
     t.finishAtResults({"2.00", "1.00"}, held);
+}
+
+// A mistyped count, whichever refusal it gets, is asked again; the
+// count's line after the typo is not kept.
+TEST(TerminalRetry, ARefusedCountIsAskedAgain) {
+    Retrying t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
+    t.type("abc\n");
+    t.expectAskedAgainAfter(onTerminal(zeroCount + beforeAskingAgain + countPrompt));
+    // Kept, " 4 2" would make the count 1 and answer its equation.
+    t.type("1e3 4 2\n");
+    t.expectAskedAgainAfter(onTerminal(negativeCount + beforeAskingAgain + countPrompt));
+    t.type("1\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(2) + equationPrompt(1)))) << t.seen;
+    t.type("4 2\n");
+    t.finishAtResults({"0.50"}, held);
 }
 
 // Ctrl-D, the end of the input, ends the run after a retry as it always
