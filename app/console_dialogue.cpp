@@ -59,6 +59,16 @@ void prepareToAskAgain(Dialogue& d) {
     say(d, Message::BeforeAskingAgain);
 }
 
+// The text of the number refused, after the refusal that says where it
+// stands: at most its first characters, shown as the output can show them.
+void sayRefusedText(Dialogue& d) {
+    char shown[shownTextLongest];
+    bool goesOn = false;
+    writeBytes(d.out, shown, showTypedText(d.in.refused, d.console.encoding, shown, goesOn));
+    if (goesOn) say(d, Message::TextGoesOn);
+    say(d, Message::EndOfRefusal);
+}
+
 // Reads the n+1 numbers of every equation into the matrix. False, with the
 // refusal already written, when a number is not valid (unless asksAgain) or
 // the input ends.
@@ -81,6 +91,7 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
         const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
         if (status == NumberStatus::Invalid) {
             writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, first + read + 1);
+            sayRefusedText(d);
             if (!asksAgain(d)) return false;
             // The equation is read again from its first number; the
             // equations before it stay as they were read.

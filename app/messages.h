@@ -15,7 +15,9 @@ enum class Message {
     EquationPrompt,  // equation number %d
     AfterEquation,  // an empty line after each equation
     BeforeAskingAgain,  // an empty line between a refusal and the prompt asked again
-    InvalidNumber,  // number %2$d of equation %1$d is not valid
+    InvalidNumber,  // number %2$d of equation %1$d is not valid: (the text refused follows)
+    TextGoesOn,  // "…" after the text refused when it is longer than shown
+    EndOfRefusal,  // the line feed after the text refused
     IncompleteInput,  // the input of equation %d is incomplete
     NoSolution,  // no solution
     ZeroLastPivot,  // error: the last diagonal entry is zero

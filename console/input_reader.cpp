@@ -74,16 +74,38 @@ int peek(InputReader& in) {
     return static_cast<unsigned char>(in.buffer[in.begin]);
 }
 
+// The rest of a refused number's text, up to the whitespace after it, read
+// on only while the text kept has room: nothing after that is shown.
+void keepRestOfRefused(InputReader& in) {
+    while (!in.refused.cut) {
+        const char* const from = in.buffer + in.begin;
+        const char* const end = in.buffer + in.end;
+        const char* p = from;
+        while (p != end && !isNumberSpace(*p)) ++p;
+        keepTyped(in.refused, from, static_cast<std::size_t>(p - from));
+        in.begin = static_cast<std::size_t>(p - in.buffer);
+        if (p != end || !fill(in)) return;
+    }
+}
+
 // A number that goes past the bytes read so far, or that the quick
-// conversion leaves undecided: taken through the scanner, chunk by chunk.
+// conversion leaves undecided: taken through the scanner, chunk by chunk,
+// its text kept for the refusal that may name it.
 NumberStatus readScannedNumber(InputReader& in, double& value) {
     NumberScanner scanner;
     startNumber(scanner);
+    in.refused.size = 0;
+    in.refused.cut = false;
     for (;;) {
-        in.begin += scanNumberPiece(scanner, in.buffer + in.begin, in.buffer + in.end);
+        const char* const from = in.buffer + in.begin;
+        const std::size_t taken = scanNumberPiece(scanner, from, in.buffer + in.end);
+        keepTyped(in.refused, from, taken);
+        in.begin += taken;
         if (numberEnded(scanner) || !fill(in)) break;
     }
-    return finishNumber(scanner, value) ? NumberStatus::Ok : NumberStatus::Invalid;
+    if (finishNumber(scanner, value)) return NumberStatus::Ok;
+    keepRestOfRefused(in);
+    return NumberStatus::Invalid;
 }
 
 }  // namespace

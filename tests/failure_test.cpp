@@ -643,7 +643,7 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
         {"long fraction taken back by the exponent",
          [&](const auto& put) { put("1\n0."); repeat(put, zeros); put("1e" + exponent + " 3\n"); }, results(1, {"3.00"})},
         {"exponent beyond the range of a double", [&](const auto& put) { put("1\n1 1e"); repeat(put, nines); put("\n"); },
-         toGbk(start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2))},
+         toGbk(start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2, "1e" + std::string(30, '9') + "…"))},
         {"exponent far below the range of a double", [&](const auto& put) { put("1\n1 -1e-"); repeat(put, nines); put("\n"); },
          results(1, {"-0.00"})},
     };

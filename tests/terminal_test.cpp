@@ -568,8 +568,9 @@ namespace {
 // dropped, as it was typed before the refusal could be read; the equations
 // before it are kept.
 struct Retrying : Terminal {
-    void expectAskedAgain(int equation, int number) {
-        expectAskedAgainAfter(onTerminal(invalidNumber(equation, number) + beforeAskingAgain + equationPrompt(equation)));
+    void expectAskedAgain(int equation, int number, const std::string& shown) {
+        expectAskedAgainAfter(
+            onTerminal(invalidNumber(equation, number, shown) + beforeAskingAgain + equationPrompt(equation)));
     }
 
     void expectAskedAgainAfter(const std::string& again) {
@@ -600,7 +601,7 @@ TEST(TerminalRetry, ATypoInTheMiddleOfALineDropsTheRestOfIt) {
     ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
     // Kept, "3 1 -1 1" would answer equation 1 and begin equation 2.
     t.type("1 x 3 1 -1 1\n");
-    t.expectAskedAgain(1, 2);
+    t.expectAskedAgain(1, 2, "x");
     t.type("1 1 3\n");
     ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     t.type("1 -1 1\n");
@@ -619,7 +620,7 @@ TEST(TerminalRetry, ThePasteAfterATypoIsDropped) {
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("2\n1 x 3\n1 -1 1\n");
     ASSERT_TRUE(t.waitFor("1 x 3\r\n")) << t.seen;
-    t.expectAskedAgain(1, 2);
+    t.expectAskedAgain(1, 2, "x");
     EXPECT_EQ(t.seen.find(onTerminal(equationPrompt(2))), std::string::npos) << t.seen;
     t.type("1 1 4\n1 -1 2\n");
     t.finishAtResults({"3.00", "1.00"}, held);
@@ -637,9 +638,9 @@ TEST(TerminalRetry, TwoTyposInARowAskTwice) {
     t.type("1 1 3\n");
     ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     t.type("1 -1 y\n");
-    t.expectAskedAgain(2, 3);
+    t.expectAskedAgain(2, 3, "y");
     t.type("1\x1b[D -1 1\n");
-    t.expectAskedAgain(2, 1);
+    t.expectAskedAgain(2, 1, "1^[[D");
     t.type("1 -1 1\n");
     t.finishAtResults({"2.00", "1.00"}, held);
 }
@@ -672,7 +673,7 @@ TEST(TerminalRetry, TheEndOfTheInputStillEndsTheRun) {
     t.type("1\n");
     ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(1)))) << t.seen;
     t.type("x 2\n");
-    t.expectAskedAgain(1, 1);
+    t.expectAskedAgain(1, 1, "x");
     t.type("\x04");
     ASSERT_TRUE(t.waitFor(onTerminal(incompleteInput(1)))) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
@@ -694,13 +695,13 @@ TEST(TerminalRetry, ATypoInAFileEndsTheRun) {
     close(fd);
     Terminal t;
     t.start("C.UTF-8", path);
-    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1) + invalidNumber(1, 2)))) << t.seen;
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1) + invalidNumber(1, 2, "x")))) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     t.type("q");
     const int status = t.finish();
     unlink(path);
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_TRUE(t.seen.ends_with(onTerminal(equationPrompt(1) + invalidNumber(1, 2)))) << t.seen;
+    EXPECT_TRUE(t.seen.ends_with(onTerminal(equationPrompt(1) + invalidNumber(1, 2, "x")))) << t.seen;
 }
 
 }  // namespace

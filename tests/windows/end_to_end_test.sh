@@ -210,14 +210,14 @@ check notANumber $'2\n1e-300 1e300 1\n1e-300 1e300 2\n'
 start
 instructions 3
 prompt 1
-text $'\n第1个方程的第2个数字无效\n'
+text $'\n第1个方程的第2个数字无效：x\n'
 check invalidNumber $'2\n1 x 3\n'
 # Redirected, a typo ends the run even with the equations typed again after
 # it: nobody at a file or pipe can see the refusal.
 start
 instructions 3
 prompt 1
-text $'\n第1个方程的第2个数字无效\n'
+text $'\n第1个方程的第2个数字无效：x\n'
 check typoEndsTheRun $'2\n1 x 3\n1 1 3\n1 -1 1\n' pipe
 start
 instructions 3
