@@ -102,6 +102,24 @@ TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
     EXPECT_EQ(t.unreadInput(), 0);
 }
 
+// A Chinese input method left in full-width mode: the numbers as typed are
+// read as their ASCII forms, and the run is the run of the ASCII system.
+TEST(Terminal, FullWidthNumbersAreReadAsTheirAsciiForms) {
+    Terminal t;
+    t.start("C.UTF-8");
+    ASSERT_TRUE(t.waitFor(onTerminal(start))) << t.seen;
+    t.type("２\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
+    t.type("１　１　３\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
+    t.type("１　－１　１\n");
+    ASSERT_TRUE(t.waitFor(resultScreen())) << t.seen;
+    ASSERT_TRUE(t.waitingForKey());
+    t.type("q");
+    EXPECT_TRUE(exitedWithZero(t.finish()));
+    EXPECT_TRUE(t.modeIsAsBefore());
+}
+
 TEST(Terminal, InputFromAFileWhileTheKeyComesFromTheTerminal) {
     char path[] = "/tmp/nalvex-input-XXXXXX";
     const int fd = mkstemp(path);
