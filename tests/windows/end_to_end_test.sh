@@ -363,9 +363,10 @@ done
 # ends the input wherever it stands, as it does through a pipe. The file
 # read ahead and the same bytes through a pipe must give the same output,
 # the one built here from what the system is.
-# expectOutcome N OUTCOME [ROW [NUMBER] | X1 X2 ...]: the whole output for
-# n unknowns solved to the integers X, or refused at number NUMBER of
-# equation ROW (invalid) or in equation ROW (incomplete).
+# expectOutcome N OUTCOME [ROW [NUMBER TEXT] | X1 X2 ...]: the whole output
+# for n unknowns solved to the integers X, or refused at number NUMBER of
+# equation ROW, which the refusal shows as TEXT (invalid), or in equation
+# ROW (incomplete).
 expectOutcome() {
   local n=$1 outcome=$2 r
   shift 2
@@ -387,7 +388,7 @@ expectOutcome() {
     done
     prompt "$1"
     if [ "$outcome" = invalid ]; then
-      text "$(printf '\n第%d个方程的第%d个数字无效' "$1" "$2")"$'\n'
+      text "$(printf '\n第%d个方程的第%d个数字无效：%s' "$1" "$2" "$3")"$'\n'
     else
       text "$(printf '\n第%d个方程的输入不完整' "$1")"$'\n'
     fi
