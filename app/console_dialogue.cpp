@@ -28,10 +28,11 @@ void clearScreen(Dialogue& d) {
     consoleClear(d.console);
 }
 
-// Every path ends here: all output delivered, one key.
+// Every path ends here: all output delivered, one key, with the hint that
+// says a key is awaited where the screen can show it and take it away.
 void finish(Dialogue& d) {
     flushOutput(d.out);
-    consoleWaitForKey(d.console);
+    consoleWaitForKey(d.console, text(d, Message::KeyHint));
 }
 
 // Shows the outcome of a successful solve: the value of every unknown.

@@ -58,6 +58,9 @@ constexpr MessageText messageTexts[messageCount] = {
     // ResultRow
     {"\xb5\xda%d\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\t|%.2f\t\n---------------------------\n",
      "第%d个未知数\t|%.2f\t\n---------------------------\n"},
+    // KeyHint
+    {"\xb0\xb4\xc8\xce\xd2\xe2\xbc\xfc\xbd\xe1\xca\xf8",
+     "按任意键结束"},
 };
 
 // Every text, its arguments whatever they are, fits the output writer's

@@ -24,9 +24,10 @@ enum class Message {
     ResultHeading,  // results
     Separator,  // a line of 27 hyphens
     ResultRow,  // unknown number %d and its value
+    KeyHint,  // press any key to end: shown only while the key is awaited
 };
 
-inline constexpr int messageCount = static_cast<int>(Message::ResultRow) + 1;
+inline constexpr int messageCount = static_cast<int>(Message::KeyHint) + 1;
 
 struct MessageText {
     const char* gbk;

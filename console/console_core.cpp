@@ -30,14 +30,19 @@ void clearScreen(void* state) {
     if (!core.outputGone && !core.platform.clearScreen(core.platform.state)) core.outputGone = true;
 }
 
-void waitForKey(void* state) {
+void waitForKey(void* state, const char* hint) {
     ConsoleCore& core = self(state);
-    core.platform.waitForKey();
     // The run ends on a fresh line at a terminal or in a console window, so
     // the prompt of the shell or the command interpreter does not follow
-    // "无解" or "错误" on the same line. Redirected output keeps its bytes
+    // "无解" or "错误" on the same line; written before the wait, so that the
+    // hint too has a line of its own. Redirected output keeps its bytes
     // exactly.
     if (core.platform.outputInteractive && !core.endsWithLineFeed) writeOutput(state, "\n", 1);
+    // The hint takes what the clear takes, a screen that the program's
+    // cursor control reaches, to be taken away again; none on a screen that
+    // no longer takes the output.
+    const bool hinted = hint != nullptr && core.platform.screenClears && !core.outputGone;
+    core.platform.waitForKey(hinted ? hint : nullptr);
 }
 
 bool outputFailed(void* state) { return self(state).outputGone; }

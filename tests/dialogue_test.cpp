@@ -317,6 +317,19 @@ TEST(DialogueIo, LongFixedPointValuesArePrintedWhole) {
     }
 }
 
+// The key wait is told what to show while it waits, in the console's
+// encoding; whether and how it shows it is the console's.
+TEST(DialogueIo, TheKeyWaitIsGivenItsHintInTheConsolesEncoding) {
+    SKIP_WITHOUT_CONVERTER();
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Gbk}) {
+        MemoryConsole memory;
+        memory.chunks = {"1\n0 5\n"};
+        openMemoryConsole(memory, encoding);
+        runDialogue(memory.console);
+        EXPECT_EQ(memory.keyHint, encoding == TextEncoding::Utf8 ? keyHint : toGbk(keyHint));
+    }
+}
+
 TEST(DialogueIo, RedirectedOutputIsGbk) {
     SKIP_WITHOUT_CONVERTER();
     EXPECT_EQ(runDialogueOn({"1\n0 5\n"}, TextEncoding::Gbk), toGbk(entered(1)) + "[clear]" + toGbk(zeroLastPivot) + "[key]");

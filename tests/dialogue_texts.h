@@ -35,6 +35,9 @@ inline std::string invalidNumber(int equation, int number, const std::string& sh
 }
 inline std::string incompleteInput(int equation) { return "\n第" + std::to_string(equation) + "个方程的输入不完整\n"; }
 
+// Shown while the closing key is awaited, and only then.
+inline const std::string keyHint = "按任意键结束";
+
 inline const std::string noSolution = "无解";
 inline const std::string zeroLastPivot = "错误";
 inline const std::string resultHeading = "计算结果";

@@ -20,6 +20,13 @@ using namespace texts;
 // Home and clear the visible screen, leaving the scrollback.
 const std::string clearSequence = "\x1b[H\x1b[2J";
 
+// The hint while the key is awaited, dimmed, at the start of an empty line,
+// and what takes it away: back to the start of the line, erase the line.
+// The screen is then what it was before the hint.
+std::string hint(const std::string& text) { return "\x1b[2m" + text + "\x1b[22m"; }
+const std::string hintShown = hint(keyHint);
+const std::string hintRemoved = "\r\x1b[K";
+
 struct Terminal : PseudoTerminal {
     termios before{};  // the mode the terminal had when the program started
     bool modeRead = false;
@@ -89,7 +96,7 @@ TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
     ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     // An extra Enter after the last number must not count as the key.
     t.type("1 -1 1\n\n");
-    ASSERT_TRUE(t.waitFor(resultScreen())) << t.seen;
+    ASSERT_TRUE(t.waitFor(resultScreen() + hintShown)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     usleep(200000);
     EXPECT_TRUE(t.stillRunning());
@@ -97,7 +104,7 @@ TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
     t.type("q");
     const int status = t.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    EXPECT_EQ(t.seen.substr(shown), hintRemoved) << "the key was echoed, or the hint not taken away";
     EXPECT_TRUE(t.modeIsAsBefore());
     EXPECT_EQ(t.unreadInput(), 0);
 }
@@ -157,10 +164,11 @@ TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
 
 // How a run at a terminal ends: the last bytes shown before the closing key
 // and everything shown after it. Where the last text has no line feed of its
-// own, one follows the key, so the shell's prompt starts on a fresh line; a
-// terminal declared dumb gets no escape sequence at all, its clear is a form
-// feed. What is typed goes in at the count prompt; its echo is part of what
-// is shown.
+// own, one follows it, so the hint and then the shell's prompt start on a
+// fresh line; the hint is taken away when the key comes. A terminal
+// declared dumb gets no escape sequence at all: its clear is a form feed,
+// and it gets no hint. What is typed goes in at the count prompt; its echo
+// is part of what is shown.
 struct Ending {
     const char* name;
     const char* term;
@@ -175,14 +183,16 @@ std::string afterEquations(int n, const std::string& clear, const std::string& s
 }
 
 const Ending endings[] = {
-    {"NoSolution", "xterm", "2 0 1 1 0 2 3\n", afterEquations(2, clearSequence, noSolution), "\r\n"},
-    {"ZeroLastPivot", "xterm", "1 0 5\n", afterEquations(1, clearSequence, zeroLastPivot), "\r\n"},
+    {"NoSolution", "xterm", "2 0 1 1 0 2 3\n", afterEquations(2, clearSequence, noSolution) + "\r\n" + hintShown,
+     hintRemoved},
+    {"ZeroLastPivot", "xterm", "1 0 5\n", afterEquations(1, clearSequence, zeroLastPivot) + "\r\n" + hintShown,
+     hintRemoved},
     {"Results", "xterm", "1 4 2\n",
-     afterEquations(1, clearSequence, onTerminal(resultTable({"0.50"}))), ""},
+     afterEquations(1, clearSequence, onTerminal(resultTable({"0.50"}))) + hintShown, hintRemoved},
     // The input ends (Ctrl-D, not echoed) at the count prompt.
-    {"ZeroCount", "xterm", "\x04", countPrompt + onTerminal(zeroCount), ""},
-    {"DumbZeroLastPivot", "dumb", "1 0 5\n", afterEquations(1, "\f", zeroLastPivot), "\r\n"},
-    {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", afterEquations(2, "\f", noSolution), "\r\n"},
+    {"ZeroCount", "xterm", "\x04", countPrompt + onTerminal(zeroCount) + hintShown, hintRemoved},
+    {"DumbZeroLastPivot", "dumb", "1 0 5\n", afterEquations(1, "\f", zeroLastPivot) + "\r\n", ""},
+    {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", afterEquations(2, "\f", noSolution) + "\r\n", ""},
     {"DumbResults", "dumb", "1 4 2\n",
      afterEquations(1, "\f", onTerminal(resultTable({"0.50"}))), ""},
 };
@@ -261,10 +271,10 @@ TEST_P(ChineseLocale, TerminalGetsTheGbkBytes) {
     }
     Terminal t;
     t.start(locale.c_str(), nullptr, directory);
-    // The texts as GBK bytes.
+    // The texts as GBK bytes, the hint too.
     ASSERT_TRUE(t.waitFor(toGbk(countPrompt))) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + toGbk(zeroLastPivot))) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + toGbk(zeroLastPivot) + "\r\n" + hint(toGbk(keyHint)))) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     t.type(" ");
     const int status = t.finish();
@@ -277,17 +287,19 @@ INSTANTIATE_TEST_SUITE_P(Charmaps, ChineseLocale, testing::Values("GBK", "GB1803
 
 class TerminalSignal : public testing::TestWithParam<int> {};
 
+// The hint is taken away too, so the shell's prompt starts on an empty line.
 TEST_P(TerminalSignal, RestoresTheModeWhenKilledDuringTheWait) {
     Terminal t;
     t.start("C.UTF-8");
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot)) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot + "\r\n" + hintShown)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     kill(t.pid, GetParam());
     const int status = t.finish();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
     EXPECT_TRUE(t.modeIsAsBefore());
+    EXPECT_TRUE(t.seen.ends_with(hintShown + hintRemoved)) << t.seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
@@ -331,11 +343,12 @@ TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
 
 namespace {
 
-// Ends the key wait of a program started on t with the screen "错误".
+// Brings a program started on t to the key wait, with the screen "错误"
+// and the hint.
 void reachKeyWait(Terminal& t) {
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot)) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot + "\r\n" + hintShown)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
 }
 
@@ -370,11 +383,11 @@ struct HeldTerminal {
 };
 
 // After the key that ends the wait on "错误": status 0, nothing shown but
-// the line feed the run ends on (the key is not echoed), the terminal's mode
-// as it was, and nothing typed left unread.
+// what takes the hint away (the key is not echoed), the terminal's mode as
+// it was, and nothing typed left unread.
 void expectCleanEnd(const Terminal& t, int status, std::size_t shown, const HeldTerminal& held) {
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
+    EXPECT_EQ(t.seen.substr(shown), hintRemoved) << "the key was echoed";
     EXPECT_TRUE(t.modeIsAsBefore());
     EXPECT_EQ(held.unread(), "");
 }
@@ -719,7 +732,8 @@ TEST(TerminalRetry, ATypoInAFileEndsTheRun) {
     const int status = t.finish();
     unlink(path);
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_TRUE(t.seen.ends_with(onTerminal(equationPrompt(1) + invalidNumber(1, 2, "x")))) << t.seen;
+    EXPECT_TRUE(t.seen.ends_with(onTerminal(equationPrompt(1) + invalidNumber(1, 2, "x")) + hintShown + hintRemoved))
+        << t.seen;
 }
 
 }  // namespace

@@ -124,6 +124,43 @@ TextEncoding terminalEncoding() {
     return encoding;
 }
 
+// The hint while the key is awaited, on the empty line the cursor stands
+// at the start of: dimmed (faint, then normal intensity again), and taken
+// away by going back to the start of the line and erasing it, which leaves
+// the screen as it was. Made ready before the wait, so that taking it away
+// is one write, safe in a signal handler.
+char hintShown[128];
+std::size_t hintShownSize = 0;
+constexpr char hintRemoved[] = "\r\x1b[K";
+
+void showHint() {
+    if (write(STDOUT_FILENO, hintShown, hintShownSize) < 0) {
+        // Only a hint: the wait goes on without it.
+    }
+}
+
+void removeHint() {
+    if (write(STDOUT_FILENO, hintRemoved, sizeof hintRemoved - 1) < 0) {
+        // As in showHint.
+    }
+}
+
+void waitForKey(const char* hint) {
+    static constexpr char faint[] = "\x1b[2m";
+    static constexpr char normal[] = "\x1b[22m";
+    const std::size_t length = hint != nullptr ? std::strlen(hint) : 0;
+    if (length == 0 || sizeof faint - 1 + length + sizeof normal - 1 > sizeof hintShown) {
+        waitForTerminalKey();
+        return;
+    }
+    std::memcpy(hintShown, faint, sizeof faint - 1);
+    std::memcpy(hintShown + sizeof faint - 1, hint, length);
+    std::memcpy(hintShown + sizeof faint - 1 + length, normal, sizeof normal - 1);
+    hintShownSize = sizeof faint - 1 + length + sizeof normal - 1;
+    const KeyWaitHint shown{showHint, removeHint};
+    waitForTerminalKey(&shown);
+}
+
 ConsoleCore core;
 
 }  // namespace
@@ -144,7 +181,7 @@ Console systemConsole() {
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearTerminal,
-        .waitForKey = waitForTerminalKey,
+        .waitForKey = waitForKey,
         .availableMemory = availableMemory,
         .inputFile = inputFile,
         .readInputAt = readInputAt,

@@ -24,6 +24,24 @@ volatile sig_atomic_t inKeyMode = 0;
 // shell may have reset it while we were stopped, also after a SIGSTOP,
 // which cannot be caught).
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+
+// The hint shown during the wait, for a terminating signal to take away
+// too. Set before the handlers are installed and cleared after they are
+// removed; hintShown says whether it is on the screen now.
+const KeyWaitHint* waitHint = nullptr;
+volatile sig_atomic_t hintShown = 0;
+
+void showHint() {
+    if (waitHint == nullptr) return;
+    waitHint->show();
+    hintShown = 1;
+}
+
+void removeHint() {
+    if (waitHint == nullptr || !hintShown) return;
+    hintShown = 0;
+    waitHint->remove();
+}
 constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
 
 // How long to wait for the next byte of a key that sends several. An escape
@@ -62,6 +80,7 @@ void setDefaultAction(int signal) {
 }
 
 void restoreAndDie(int signal) {
+    removeHint();
     setModeIfOurs(savedMode);
     // Die of the signal as the process would have without us: raised while
     // blocked, it arrives when this handler returns and the mask is undone.
@@ -158,7 +177,7 @@ void discardRestOfKey(int fd, char first) {
 
 }  // namespace
 
-void waitForTerminalKey() {
+void waitForTerminalKey(const KeyWaitHint* hint) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     termios mode;
@@ -176,20 +195,24 @@ void waitForTerminalKey() {
     savedMode = mode;
     keyMode = raw;
     terminalFd = fd;
+    waitHint = hint;
     SavedHandlers handlers;
     installHandlers(handlers);
 
     // TCSAFLUSH also drops what was typed ahead, so the wait is for a new key.
     if (switchMode(fd, raw, TCSAFLUSH, true)) {
+        showHint();
         char key = 0;
         ssize_t got;
         while ((got = read(fd, &key, 1)) < 0 && errno == EINTR) {
         }
         if (got == 1) discardRestOfKey(fd, key);
+        removeHint();
         switchMode(fd, mode, TCSAFLUSH, false);
     }
 
     removeHandlers(handlers);
+    waitHint = nullptr;
     terminalFd = -1;
     close(fd);
 }

@@ -198,6 +198,63 @@ void findInputFile(WindowsConsole& console) {
     console.inputIsFile = true;
 }
 
+// The hint while the key is awaited, at the start of the empty line the
+// cursor stands on: in the console's dark grey on its background, then
+// taken away by blanking the cells it took in the colours they had, with
+// the cursor back where it was, which leaves the screen as it was.
+struct ConsoleHint {
+    wchar_t text[64];
+    int units = 0;
+    COORD at{};
+    WORD attributes = 0;
+    DWORD cells = 0;
+};
+
+ConsoleHint consoleHint;
+
+void showHint() {
+    ConsoleHint& hint = consoleHint;
+    const HANDLE output = windowsConsole.output;
+    CONSOLE_SCREEN_BUFFER_INFO before;
+    if (!GetConsoleScreenBufferInfo(output, &before)) return;
+    hint.at = before.dwCursorPosition;
+    hint.attributes = before.wAttributes;
+    const WORD background = before.wAttributes & 0xF0;
+    // Dark grey, unless the background is that grey already.
+    const WORD dimmed = background == BACKGROUND_INTENSITY ? before.wAttributes : (background | FOREGROUND_INTENSITY);
+    SetConsoleTextAttribute(output, dimmed);
+    DWORD written = 0;
+    WriteConsoleW(output, hint.text, static_cast<DWORD>(hint.units), &written, nullptr);
+    SetConsoleTextAttribute(output, before.wAttributes);
+    CONSOLE_SCREEN_BUFFER_INFO after;
+    if (!GetConsoleScreenBufferInfo(output, &after)) return;
+    const int cells = (after.dwCursorPosition.Y - hint.at.Y) * after.dwSize.X + (after.dwCursorPosition.X - hint.at.X);
+    hint.cells = cells > 0 ? static_cast<DWORD>(cells) : 0;
+}
+
+void removeHint() {
+    const ConsoleHint& hint = consoleHint;
+    const HANDLE output = windowsConsole.output;
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(output, L' ', hint.cells, hint.at, &done);
+    FillConsoleOutputAttribute(output, hint.attributes, hint.cells, hint.at, &done);
+    SetConsoleCursorPosition(output, hint.at);
+}
+
+// The hint arrives in UTF-8, as every text for the console does.
+void waitForKey(const char* hint) {
+    ConsoleHint& shown = consoleHint;
+    shown.units = hint == nullptr ? 0
+                                  : MultiByteToWideChar(CP_UTF8, 0, hint, -1, shown.text,
+                                                        static_cast<int>(sizeof shown.text / sizeof shown.text[0])) - 1;
+    if (shown.units <= 0) {
+        waitForConsoleKey();
+        return;
+    }
+    const KeyWaitHint console{showHint, removeHint};
+    waitForConsoleKey(&console);
+}
+
 ConsoleCore core;
 
 }  // namespace
@@ -218,7 +275,7 @@ Console systemConsole() {
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearConsole,
-        .waitForKey = waitForConsoleKey,
+        .waitForKey = waitForKey,
         .availableMemory = availableMemory,
         .inputFile = inputFile,
         .readInputAt = readInputAt,

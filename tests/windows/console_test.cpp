@@ -94,8 +94,10 @@ TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
     EXPECT_EQ(c.seen.find('\n', shown), std::string::npos) << c.seen.substr(shown);
 }
 
-// "错误" has no line feed of its own: the console gets one after the key,
-// so the command interpreter's prompt starts on a fresh line.
+// "错误" has no line feed of its own: the console gets one, so the hint
+// while the key is awaited, and after it the command interpreter's prompt,
+// start on a fresh line. (That the key takes the hint away again is seen
+// in a real console window: scripts/test-console-window.)
 TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
     ProgramUnderWine c;
     c.start();
@@ -103,12 +105,13 @@ TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
     ASSERT_TRUE(c.consoleReady());
     ASSERT_TRUE(c.type("1 0 5\r"));
     ASSERT_TRUE(c.waitFor(zeroLastPivot)) << c.seen;
+    ASSERT_TRUE(c.waitFor(keyHint)) << c.seen;
+    const std::size_t outcome = c.seen.rfind(zeroLastPivot);
+    EXPECT_NE(c.seen.find('\n', outcome), std::string::npos) << "no line feed after the outcome";
+    EXPECT_GT(c.seen.rfind(keyHint), c.seen.find('\n', outcome)) << "the hint is not on a line of its own";
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
-    const std::size_t shown = c.seen.size();
-    EXPECT_EQ(c.seen.find('\n', c.seen.rfind(zeroLastPivot)), std::string::npos) << "a line feed before the key";
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));
-    EXPECT_NE(c.seen.find("\r\n", shown), std::string::npos) << c.seen.substr(shown);
 }
 
 // A system in a file of the test's own, removed with it.
@@ -160,7 +163,7 @@ TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
     // Kept, "9 9 9" would answer equation 2 again and the answer would be
     // another.
     ASSERT_TRUE(c.type("1 x 1 -1\r9 9 9\r"));
-    const std::string refusal = "第2个方程的第2个数字无效";
+    const std::string refusal = "第2个方程的第2个数字无效：x";
     ASSERT_TRUE(c.waitFor(refusal)) << c.seen;
     const std::size_t refused = c.seen.find(refusal);
     const auto deadline = PseudoTerminal::Clock::now() + c.patience;
@@ -175,6 +178,28 @@ TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
     ASSERT_TRUE(c.waitFor("|1.00")) << c.seen;
     EXPECT_NE(c.seen.find("|2.00", refused), std::string::npos) << c.seen.substr(refused);
     // A key typed before the wait begins is dropped with what was typed ahead.
+    EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
+    ASSERT_TRUE(c.type("q"));
+    EXPECT_TRUE(exitedWithZero(c.finish()));
+}
+
+// A refused count at the console is asked again, after its refusal.
+TEST(WindowsConsole, ARefusedCountIsAskedAgain) {
+    ProgramUnderWine c;
+    c.start();
+    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
+    ASSERT_TRUE(c.consoleReady());
+    ASSERT_TRUE(c.type("0\r"));
+    const std::string refusal = firstLine(zeroCount.substr(1));
+    ASSERT_TRUE(c.waitFor(refusal)) << c.seen;
+    const std::size_t refused = c.seen.find(refusal);
+    const auto deadline = PseudoTerminal::Clock::now() + c.patience;
+    while (c.seen.find(countPrompt, refused) == std::string::npos && PseudoTerminal::Clock::now() < deadline) {
+        c.drain(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(c.seen.find(countPrompt, refused), std::string::npos) << c.seen.substr(refused);
+    ASSERT_TRUE(c.type("1 4 2\r"));
+    ASSERT_TRUE(c.waitFor("|0.50")) << c.seen;
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));
