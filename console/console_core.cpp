@@ -4,6 +4,13 @@ namespace {
 
 ConsoleCore& self(void* state) { return *static_cast<ConsoleCore*>(state); }
 
+// The output has failed for good. A script sees more than the exit status:
+// one line on standard error says why, once, as the standard tools say it.
+void outputHasGone(ConsoleCore& core) {
+    core.outputGone = true;
+    if (core.platform.reportWriteError != nullptr) core.platform.reportWriteError(core.platform.state);
+}
+
 std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     const ConsolePlatform& platform = self(state).platform;
     return platform.readInput(platform.state, buffer, capacity);
@@ -15,7 +22,7 @@ void writeOutput(void* state, const char* bytes, std::size_t size) {
     core.endsWithLineFeed = bytes[size - 1] == '\n';
     // A closed output or a reader that went away: the run goes on without
     // output to its end, and its exit status tells that the output failed.
-    if (!core.outputGone && !core.platform.writeOutput(core.platform.state, bytes, size)) core.outputGone = true;
+    if (!core.outputGone && !core.platform.writeOutput(core.platform.state, bytes, size)) outputHasGone(core);
 }
 
 void clearScreen(void* state) {
@@ -27,7 +34,7 @@ void clearScreen(void* state) {
         writeOutput(state, "\f", 1);
         return;
     }
-    if (!core.outputGone && !core.platform.clearScreen(core.platform.state)) core.outputGone = true;
+    if (!core.outputGone && !core.platform.clearScreen(core.platform.state)) outputHasGone(core);
 }
 
 void waitForKey(void* state, const char* hint) {

@@ -54,7 +54,15 @@ struct ConsolePlatform {
     // Drops what was typed and not yet read, as Console::dropTypedAhead
     // promises; called only when inputInteractive.
     void (*dropTypedAhead)(void* state) = nullptr;
+    // Writes to standard error, as one line, writeErrorPrefix and why the
+    // write or clear that just failed could not be delivered (the system's
+    // own words for its error: "No space left on device").
+    void (*reportWriteError)(void* state) = nullptr;
 };
+
+// How the line on standard error begins when the output fails, as the
+// standard tools begin theirs.
+inline constexpr char writeErrorPrefix[] = "nalvex: write error: ";
 
 struct ConsoleCore {
     ConsolePlatform platform;
@@ -70,5 +78,6 @@ struct ConsoleCore {
 // a file); waitForKey, at an interactive output whose last byte written was
 // not a line feed, writes one, then waits, with its hint where the screen
 // clears; outputFailed is true from the first write or clear the platform
-// could not carry out.
+// could not carry out, which is the one the platform reports on standard
+// error.
 Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform);

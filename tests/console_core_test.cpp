@@ -22,6 +22,7 @@ struct FakePlatform {
     int clears = 0;
     int writesThatSucceed = 1000;
     int drops = 0;
+    int reports = 0;  // of output that failed
     bool clearFails = false;
 };
 
@@ -43,6 +44,8 @@ bool clearScreen(void* state) {
     self(state).output += "[clear]";
     return true;
 }
+
+void countReport(void* state) { ++self(state).reports; }
 
 void waitForKey(const char* hint) {
     ++keyWaits;
@@ -67,6 +70,7 @@ TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatf
         .writeOutput = writeOutput,
         .clearScreen = clearScreen,
         .waitForKey = waitForKey,
+        .reportWriteError = countReport,
     };
     Console console = openConsoleCore(core, platform);
     keyWaits = 0;
@@ -140,8 +144,8 @@ TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
 }
 
 // Whichever write fails, or the clear, the console tells of it from then
-// on; the line feed before the key counts as output like any other. Output
-// that all went out is no failure.
+// on, and has the platform report it once; the line feed before the key
+// counts as output like any other. Output that all went out is no failure.
 TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
     const Platform terminal{true, true};
     const Platform dumbTerminal{true, false};
@@ -169,6 +173,7 @@ TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
         bool failed = false;
         showLastScreen(c.kind, "无解", fake, &failed);
         EXPECT_EQ(failed, c.failed) << c.name;
+        EXPECT_EQ(fake.reports, c.failed ? 1 : 0) << c.name;
     }
 }
 

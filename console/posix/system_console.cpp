@@ -3,9 +3,11 @@
 #include "console/console_core.h"
 #include "console/posix/terminal_key.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
@@ -40,6 +42,9 @@ std::size_t readInput(void*, char* buffer, std::size_t capacity) {
     }
 }
 
+// Why the last write that failed did: its errno.
+int writeError = 0;
+
 bool writeOutput(void*, const char* bytes, std::size_t size) {
     // A write may take only part of the bytes (a pipe, a signal, a file
     // reaching its size limit); the rest goes in the next one, so only a
@@ -50,13 +55,17 @@ bool writeOutput(void*, const char* bytes, std::size_t size) {
             if (wouldBlock(errno)) {
                 waitUntilReady(STDOUT_FILENO, POLLOUT);
             } else if (errno != EINTR) {
+                writeError = errno;
                 return false;  // a closed output, a reader gone, a full file
             }
             continue;
         }
         // Nothing taken and no error: a device that takes no more; trying
         // again would never end.
-        if (written == 0) return false;
+        if (written == 0) {
+            writeError = ENOSPC;
+            return false;
+        }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -98,6 +107,17 @@ std::size_t readInputAt(void*, std::uint64_t offset, char* buffer, std::size_t c
 }
 
 bool seekInput(void*, std::uint64_t offset) { return lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) >= 0; }
+
+// In the C library's words: the program never sets the locale's messages,
+// so they are the English ones the standard tools' users know.
+void reportWriteError(void*) {
+    const char* const why = std::strerror(writeError);
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "%s%s\n", writeErrorPrefix, why);
+    if (length > 0 && write(STDERR_FILENO, line, std::min(static_cast<std::size_t>(length), sizeof line - 1)) < 0) {
+        // Standard error cannot be written either: there is nobody to tell.
+    }
+}
 
 // The terminal's input queue: the rest of the line that was read in part,
 // and every line typed or pasted after it.
@@ -187,6 +207,7 @@ Console systemConsole() {
         .readInputAt = readInputAt,
         .seekInput = seekInput,
         .dropTypedAhead = dropTypedAhead,
+        .reportWriteError = reportWriteError,
     };
     return openConsoleCore(core, platform);
 }

@@ -124,7 +124,8 @@ checkInput() {
 
 # judge NAME STATUS [EXPECTED]: the verdict on one run from its status (it
 # must be EXPECTED, 0 unless given), its output against the expected text
-# and its standard error.
+# and its standard error: nothing, or where the status is 1 (the output
+# failed) one line that says why.
 judge() {
   local name=$1 status=$2 wanted=${3:-0}
   local problems=()
@@ -134,7 +135,12 @@ judge() {
     problems+=("exit status $status, not $wanted")
   fi
   cmp -s "$work/expected" "$work/output" || problems+=("output differs")
-  [ -s "$work/errors" ] && problems+=("wrote to standard error")
+  if [ "$wanted" -eq 1 ]; then
+    [ "$(wc -l <"$work/errors")" -eq 1 ] && grep -q $'^nalvex: write error: [^\r]*[^ .]\r$' "$work/errors" ||
+      problems+=("not one line on standard error saying why the output failed")
+  elif [ -s "$work/errors" ]; then
+    problems+=("wrote to standard error")
+  fi
   if [ ${#problems[@]} -eq 0 ]; then
     passed=$((passed + 1))
     echo "ok     $name"
