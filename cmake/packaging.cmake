@@ -38,16 +38,17 @@ if(NOT WIN32)
     install(FILES ${CMAKE_BINARY_DIR}/nalvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${debian_doc} RENAME changelog.gz)
     install(FILES packaging/copyright DESTINATION ${debian_doc})
-    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
   else()
     install(FILES ${CMAKE_BINARY_DIR}/nalvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 else()
-  # The zip's README is for Windows users, with Windows' line ends: made
-  # from the tree's plain text file here, so that no checkout setting can
-  # change them.
+  # The zip's README and licence are for Windows users, with Windows' line
+  # ends: made from the tree's plain text files here, so that no checkout
+  # setting can change them. The README begins with a UTF-8 byte-order
+  # mark, so that every Notepad takes its Chinese texts for UTF-8.
   configure_file(packaging/README-windows.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/README.txt LICENSE DESTINATION .)
+  configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE DESTINATION .)
 endif()
 
 # The way back: `cmake --build <build dir> --target uninstall` removes what
