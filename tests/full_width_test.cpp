@@ -46,7 +46,8 @@ void expectReadAs(const std::string& text, const std::string& ascii, const std::
         const Read read = readAll(pieces(text, piece));
         ASSERT_EQ(read.values.size(), expected.values.size()) << what << " in pieces of " << piece;
         EXPECT_EQ(read.status, expected.status) << what << " in pieces of " << piece;
-        EXPECT_EQ(std::memcmp(read.values.data(), expected.values.data(), expected.values.size() * sizeof(double)), 0)
+        EXPECT_TRUE(expected.values.empty() ||
+                    std::memcmp(read.values.data(), expected.values.data(), expected.values.size() * sizeof(double)) == 0)
             << what << " in pieces of " << piece;
     }
 }

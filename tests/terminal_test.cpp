@@ -86,17 +86,23 @@ std::string redirectedZeroLastPivot() { return toGbk(entered(1)) + "\f" + toGbk(
 
 std::string resultScreen() { return clearSequence + onTerminal(resultTable({"2.00", "1.00"})); }
 
+// Types the count and the two equations of a system of two unknowns, each
+// once its prompt is shown, and waits for the result screen with the hint.
+void typeTwoByTwo(Terminal& t, const std::string& count, const std::string& first, const std::string& second) {
+    ASSERT_TRUE(t.waitFor(onTerminal(start))) << t.seen;
+    t.type(count);
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
+    t.type(first);
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
+    t.type(second);
+    ASSERT_TRUE(t.waitFor(resultScreen() + hintShown)) << t.seen;
+}
+
 TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
     Terminal t;
     t.start("C.UTF-8");
-    ASSERT_TRUE(t.waitFor(onTerminal(start))) << t.seen;
-    t.type("2\n");
-    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
-    t.type("1 1 3\n");
-    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     // An extra Enter after the last number must not count as the key.
-    t.type("1 -1 1\n\n");
-    ASSERT_TRUE(t.waitFor(resultScreen() + hintShown)) << t.seen;
+    ASSERT_NO_FATAL_FAILURE(typeTwoByTwo(t, "2\n", "1 1 3\n", "1 -1 1\n\n"));
     ASSERT_TRUE(t.waitingForKey());
     usleep(200000);
     EXPECT_TRUE(t.stillRunning());
@@ -114,13 +120,7 @@ TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
 TEST(Terminal, FullWidthNumbersAreReadAsTheirAsciiForms) {
     Terminal t;
     t.start("C.UTF-8");
-    ASSERT_TRUE(t.waitFor(onTerminal(start))) << t.seen;
-    t.type("２\n");
-    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
-    t.type("１　１　３\n");
-    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
-    t.type("１　－１　１\n");
-    ASSERT_TRUE(t.waitFor(resultScreen())) << t.seen;
+    ASSERT_NO_FATAL_FAILURE(typeTwoByTwo(t, "２\n", "１　１　３\n", "１　－１　１\n"));
     ASSERT_TRUE(t.waitingForKey());
     t.type("q");
     EXPECT_TRUE(exitedWithZero(t.finish()));

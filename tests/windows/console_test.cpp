@@ -60,6 +60,21 @@ struct ProgramUnderWine : PseudoTerminal {
     // input: keys typed before that are cooked by the terminal (Enter
     // arrives as a line feed) and do not reach the console as typed.
     bool consoleReady() { return waitForModeWithout(ICANON); }
+
+    // Started, at the count prompt, with the console ready for keys.
+    void startAtCountPrompt() {
+        start();
+        ASSERT_TRUE(waitFor(countPrompt)) << seen;
+        ASSERT_TRUE(consoleReady());
+    }
+
+    // Reads what the program shows until text appears after the first
+    // `from` bytes shown; false on time-out.
+    bool waitForAfter(const std::string& text, std::size_t from) {
+        const auto deadline = Clock::now() + patience;
+        while (seen.find(text, from) == std::string::npos && Clock::now() < deadline) drain(std::chrono::milliseconds(50));
+        return seen.find(text, from) != std::string::npos;
+    }
 };
 
 TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
@@ -100,9 +115,7 @@ TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
 // in a real console window: scripts/test-console-window.)
 TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
     ProgramUnderWine c;
-    c.start();
-    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
-    ASSERT_TRUE(c.consoleReady());
+    c.startAtCountPrompt();
     ASSERT_TRUE(c.type("1 0 5\r"));
     ASSERT_TRUE(c.waitFor(zeroLastPivot)) << c.seen;
     ASSERT_TRUE(c.waitFor(keyHint)) << c.seen;
@@ -133,7 +146,7 @@ struct SystemFile {
 
 // Under Wine at a Unix terminal the console reads its keys from the
 // process's standard input, so `wine nalvex.exe < file` has no keyboard for
-// the closing key. What the README offers instead: the command interpreter
+// the closing key. What docs/testing.md offers instead: the command interpreter
 // redirects, and the console keeps the terminal's keyboard.
 TEST(WindowsConsole, InputRedirectedByTheCommandInterpreterKeepsTheKeyWait) {
     const SystemFile system("2\n1 1 3\n1 -1 1\n");
@@ -153,9 +166,7 @@ TEST(WindowsConsole, InputRedirectedByTheCommandInterpreterKeepsTheKeyWait) {
 // equation before it is kept.
 TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
     ProgramUnderWine c;
-    c.start();
-    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
-    ASSERT_TRUE(c.consoleReady());
+    c.startAtCountPrompt();
     ASSERT_TRUE(c.type("2\r"));
     ASSERT_TRUE(c.waitFor(firstLine(equationPrompt(1)))) << c.seen;
     ASSERT_TRUE(c.type("1 1 3\r"));
@@ -166,12 +177,7 @@ TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
     const std::string refusal = "第2个方程的第2个数字无效：x";
     ASSERT_TRUE(c.waitFor(refusal)) << c.seen;
     const std::size_t refused = c.seen.find(refusal);
-    const auto deadline = PseudoTerminal::Clock::now() + c.patience;
-    while (c.seen.find(firstLine(equationPrompt(2)), refused) == std::string::npos &&
-           PseudoTerminal::Clock::now() < deadline) {
-        c.drain(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(c.seen.find(firstLine(equationPrompt(2)), refused), std::string::npos) << c.seen.substr(refused);
+    ASSERT_TRUE(c.waitForAfter(firstLine(equationPrompt(2)), refused)) << c.seen.substr(refused);
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(1000))) << "the run ended at the refusal";
     EXPECT_EQ(c.seen.find(resultHeading, refused), std::string::npos) << "what was pasted after the typo was kept";
     ASSERT_TRUE(c.type("1 -1 1\r"));
@@ -186,18 +192,11 @@ TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
 // A refused count at the console is asked again, after its refusal.
 TEST(WindowsConsole, ARefusedCountIsAskedAgain) {
     ProgramUnderWine c;
-    c.start();
-    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
-    ASSERT_TRUE(c.consoleReady());
+    c.startAtCountPrompt();
     ASSERT_TRUE(c.type("0\r"));
     const std::string refusal = firstLine(zeroCount.substr(1));
     ASSERT_TRUE(c.waitFor(refusal)) << c.seen;
-    const std::size_t refused = c.seen.find(refusal);
-    const auto deadline = PseudoTerminal::Clock::now() + c.patience;
-    while (c.seen.find(countPrompt, refused) == std::string::npos && PseudoTerminal::Clock::now() < deadline) {
-        c.drain(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(c.seen.find(countPrompt, refused), std::string::npos) << c.seen.substr(refused);
+    ASSERT_TRUE(c.waitForAfter(countPrompt, c.seen.find(refusal))) << c.seen;
     ASSERT_TRUE(c.type("1 4 2\r"));
     ASSERT_TRUE(c.waitFor("|0.50")) << c.seen;
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
