@@ -25,7 +25,8 @@
 // read modes must agree on everything after it. The one refusal only a
 // terminal makes is of a count run into more of its value ("2.5"), which a
 // redirected run reads as "%d" does: then the terminal run refuses it
-// right after the count prompt. A redirected run never drops.
+// right after the count prompt (and asks again unless the input has
+// ended). A redirected run never drops.
 //
 // And every input is run as a regular file, read ahead by a team in small
 // chunks (so that a short input is cut many times) in small pieces: the
@@ -174,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string refused = whole.substr(0, whole.size() - (endsWith(whole, "[key]") ? 5 : 0));
         const std::string countRunOn = std::string(messageText(Message::Banner, TextEncoding::Gbk)) +
                                        messageText(Message::CountPrompt, TextEncoding::Gbk) +
-                                       messageText(Message::NegativeCount, TextEncoding::Gbk) + "[drop]";
+                                       messageText(Message::NegativeCount, TextEncoding::Gbk);
         if (atTerminal != whole && atTerminal.compare(0, refused.size() + 6, refused + "[drop]") != 0 &&
             atTerminal.compare(0, countRunOn.size(), countRunOn) != 0) {
             std::fprintf(stderr, "dialogue: at a terminal, the run differs before the first refusal\nredirected: %.2000s\nterminal: %.2000s\n",

@@ -24,24 +24,6 @@ volatile sig_atomic_t inKeyMode = 0;
 // shell may have reset it while we were stopped, also after a SIGSTOP,
 // which cannot be caught).
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
-
-// The hint shown during the wait, for a terminating signal to take away
-// too. Set before the handlers are installed and cleared after they are
-// removed; hintShown says whether it is on the screen now.
-const KeyWaitHint* waitHint = nullptr;
-volatile sig_atomic_t hintShown = 0;
-
-void showHint() {
-    if (waitHint == nullptr) return;
-    waitHint->show();
-    hintShown = 1;
-}
-
-void removeHint() {
-    if (waitHint == nullptr || !hintShown) return;
-    hintShown = 0;
-    waitHint->remove();
-}
 constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
 
 // How long to wait for the next byte of a key that sends several. An escape
@@ -50,6 +32,26 @@ constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
 // key's bytes are all there at once, and only they are taken.
 constexpr int escapeGapMs = 100;
 constexpr int keyGapMs = 30;
+
+// The hint shown during the wait, for a terminating signal to take away
+// too. Set before the handlers are installed and cleared after they are
+// removed; hintShown says whether it may be on the screen now. It is set
+// before the hint is shown and cleared after it is taken away, since taking
+// it away once more does no harm and leaving it would.
+const KeyWaitHint* waitHint = nullptr;
+volatile sig_atomic_t hintShown = 0;
+
+void showHint() {
+    if (waitHint == nullptr) return;
+    hintShown = 1;
+    waitHint->show();
+}
+
+void removeHint() {
+    if (waitHint == nullptr || !hintShown) return;
+    waitHint->remove();
+    hintShown = 0;
+}
 
 struct SavedHandlers {
     struct sigaction previous[signalCount];
