@@ -299,7 +299,8 @@ TEST_P(TerminalSignal, RestoresTheModeWhenKilledDuringTheWait) {
     const int status = t.finish();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
     EXPECT_TRUE(t.modeIsAsBefore());
-    EXPECT_TRUE(t.seen.ends_with(hintShown + hintRemoved)) << t.seen;
+    // (An emulator may tell of the signal after it.)
+    EXPECT_NE(t.seen.find(hintShown + hintRemoved), std::string::npos) << t.seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
