@@ -156,7 +156,14 @@ std::int32_t awaitChange(const std::atomic<std::int32_t>& word, std::int32_t fro
     return sleepUntilChange(word, from);
 }
 
+// The store is an exchange: a read-modify-write, which no processor or
+// emulator lets the read of the count pass. A plain sequentially consistent
+// store (a store-release on ARM64) followed by that read was seen passing
+// under qemu's ARM64 emulation on an x86-64 host, which gave its x86
+// store buffer its way: both sides then read the old values and the
+// sleeper was never woken (the Wait and fast-solver tests hung, some runs
+// in ten). On x86-64 such a store is already an exchange.
 void announce(std::atomic<std::int32_t>& word, std::int32_t value) {
-    word.store(value, std::memory_order_seq_cst);
+    word.exchange(value, std::memory_order_seq_cst);
     if (slots[slotOf(word)].sleepers.load(std::memory_order_seq_cst) != 0) wakeAll(word);
 }
