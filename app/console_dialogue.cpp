@@ -28,10 +28,11 @@ void clearScreen(Dialogue& d) {
     consoleClear(d.console);
 }
 
-// Every path ends here: all output delivered, one key.
+// Every path ends here: all output delivered, one key, with the hint that
+// says a key is awaited where the screen can show it and take it away.
 void finish(Dialogue& d) {
     flushOutput(d.out);
-    consoleWaitForKey(d.console);
+    consoleWaitForKey(d.console, text(d, Message::KeyHint));
 }
 
 // Shows the outcome of a successful solve: the value of every unknown.
@@ -43,12 +44,31 @@ void showResults(Dialogue& d, AugmentedMatrix& matrix) {
     for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::ResultRow), j, element(matrix, j, n));
 }
 
-// Whether a refused number asks its equation again. A person at a terminal
-// who mistypes one number (or presses an arrow key, whose escape sequence
-// is no number) types the equation again rather than the whole system; from
-// a file or a pipe nobody can, so there the refusal ends the run, and so
-// does the end of the input everywhere.
+// Whether a refused count or number is asked for again. A person at a
+// terminal who mistypes the count, or one number of an equation (or presses
+// an arrow key, whose escape sequence is no number), types that again
+// rather than the whole system; from a file or a pipe nobody can, so there
+// the refusal ends the run, and so does the end of the input everywhere.
 bool asksAgain(const Dialogue& d) { return d.console.inputInteractive && !d.in.ended; }
+
+// Before a prompt is asked again: what was typed after the refused value
+// was typed before the refusal could be seen, so the rest of its line, and
+// lines pasted with it, are dropped; and the prompt stands after an empty
+// line, as every other prompt does.
+void prepareToAskAgain(Dialogue& d) {
+    dropTypedAhead(d.in);
+    say(d, Message::BeforeAskingAgain);
+}
+
+// The text of the number refused, after the refusal that says where it
+// stands: at most its first characters, shown as the output can show them.
+void sayRefusedText(Dialogue& d) {
+    char shown[shownTextLongest];
+    bool goesOn = false;
+    writeBytes(d.out, shown, showTypedText(d.in.refused, d.console.encoding, shown, goesOn));
+    if (goesOn) say(d, Message::TextGoesOn);
+    say(d, Message::EndOfRefusal);
+}
 
 // Reads the n+1 numbers of every equation into the matrix. False, with the
 // refusal already written, when a number is not valid (unless asksAgain) or
@@ -72,12 +92,11 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
         const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
         if (status == NumberStatus::Invalid) {
             writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, first + read + 1);
+            sayRefusedText(d);
             if (!asksAgain(d)) return false;
-            // What was typed after the refused number was typed before the
-            // refusal could be seen: the rest of its line, and lines pasted
-            // with it, are dropped, and the equation is read from its first
-            // number. The equations before it stay as they were read.
-            dropTypedAhead(d.in);
+            // The equation is read again from its first number; the
+            // equations before it stay as they were read.
+            prepareToAskAgain(d);
             readAhead = std::min(readAhead, static_cast<std::int64_t>(r) * (n + 1));
             continue;
         }
@@ -104,29 +123,54 @@ bool fitsInMemory(Dialogue& d, std::int32_t n) {
     return bytes != 0 && bytes <= available;
 }
 
+// Takes the count read: allocates the matrix for it and returns true, or
+// sets the refusal it gets and returns false.
+bool takeCount(Dialogue& d, const CountRead& count, AugmentedMatrix& matrix, Message& refusal) {
+    if (count.status == CountStatus::Negative) {
+        refusal = Message::NegativeCount;
+        return false;
+    }
+    if (count.status == CountStatus::TooLarge) {
+        refusal = Message::CountTooLarge;
+        return false;
+    }
+    // Typed at a terminal, a count run into more of the same value ("2.5",
+    // "1e3x") is a mistyped count, not a count followed at once by the first
+    // number; from a file the count is read as "%d" reads it.
+    if (count.status == CountStatus::Value && !count.endsAtSpace && d.console.inputInteractive) {
+        refusal = Message::NegativeCount;
+        return false;
+    }
+    if (count.value == 0) {
+        refusal = Message::ZeroCount;
+        return false;
+    }
+    if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
+        refusal = Message::CountTooLarge;
+        return false;
+    }
+    return true;
+}
+
+// Asks for the count until one is taken, the matrix allocated for it; false
+// once a refusal (written) ends the run.
+bool askCount(Dialogue& d, AugmentedMatrix& matrix) {
+    for (;;) {
+        say(d, Message::CountPrompt);
+        Message refusal = Message::ZeroCount;
+        if (takeCount(d, readCount(d.in), matrix, refusal)) return true;
+        say(d, refusal);
+        if (!asksAgain(d)) return false;
+        prepareToAskAgain(d);
+    }
+}
+
 // The session from the count prompt to the last screen: the count, the
 // equations, the solve and the outcome, each refusal ending it early. The
 // key wait after it is the caller's.
 void runSession(Dialogue& d) {
-    say(d, Message::CountPrompt);
-    const CountRead count = readCount(d.in);
-    if (count.status == CountStatus::Negative) {
-        say(d, Message::NegativeCount);
-        return;
-    }
-    if (count.status == CountStatus::TooLarge) {
-        say(d, Message::CountTooLarge);
-        return;
-    }
-    if (count.value == 0) {
-        say(d, Message::ZeroCount);
-        return;
-    }
     AugmentedMatrix matrix;
-    if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
-        say(d, Message::CountTooLarge);
-        return;
-    }
+    if (!askCount(d, matrix)) return;
     if (readEquations(d, matrix)) {
         const SolveStatus outcome = solve(matrix, d.settings.solve);
         if (outcome == SolveStatus::NoSolution) {

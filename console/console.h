@@ -30,8 +30,11 @@ struct Console {
     // Clears the screen; everything written before is already delivered.
     void (*clearScreen)(void* state) = nullptr;
     // Waits for one key press on the keyboard, not on standard input; returns
-    // at once when there is no keyboard to read.
-    void (*waitForKey)(void* state) = nullptr;
+    // at once when there is no keyboard to read. While it waits at a
+    // terminal or in a console window, hint (a text in the console's
+    // encoding, or null for none) stands dimmed on a line of its own, and is
+    // taken away when the key comes, leaving the screen as it was.
+    void (*waitForKey)(void* state, const char* hint) = nullptr;
     // True once some output (a text, or the clear) could not be delivered;
     // it stays true for the rest of the run.
     bool (*outputFailed)(void* state) = nullptr;
@@ -67,7 +70,7 @@ inline void consoleClear(Console& console) { console.clearScreen(console.state);
 inline bool consoleOutputFailed(Console& console) {
     return console.outputFailed != nullptr && console.outputFailed(console.state);
 }
-inline void consoleWaitForKey(Console& console) { console.waitForKey(console.state); }
+inline void consoleWaitForKey(Console& console, const char* hint = nullptr) { console.waitForKey(console.state, hint); }
 // False also when the console has no such operation.
 inline bool consoleAvailableMemory(Console& console, std::uint64_t& bytes) {
     return console.availableMemory != nullptr && console.availableMemory(console.state, bytes);

@@ -4,6 +4,13 @@ namespace {
 
 ConsoleCore& self(void* state) { return *static_cast<ConsoleCore*>(state); }
 
+// The output has failed for good. A script sees more than the exit status:
+// one line on standard error says why, once, as the standard tools say it.
+void outputHasGone(ConsoleCore& core) {
+    core.outputGone = true;
+    if (core.platform.reportWriteError != nullptr) core.platform.reportWriteError(core.platform.state);
+}
+
 std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     const ConsolePlatform& platform = self(state).platform;
     return platform.readInput(platform.state, buffer, capacity);
@@ -15,7 +22,7 @@ void writeOutput(void* state, const char* bytes, std::size_t size) {
     core.endsWithLineFeed = bytes[size - 1] == '\n';
     // A closed output or a reader that went away: the run goes on without
     // output to its end, and its exit status tells that the output failed.
-    if (!core.outputGone && !core.platform.writeOutput(core.platform.state, bytes, size)) core.outputGone = true;
+    if (!core.outputGone && !core.platform.writeOutput(core.platform.state, bytes, size)) outputHasGone(core);
 }
 
 void clearScreen(void* state) {
@@ -27,17 +34,22 @@ void clearScreen(void* state) {
         writeOutput(state, "\f", 1);
         return;
     }
-    if (!core.outputGone && !core.platform.clearScreen(core.platform.state)) core.outputGone = true;
+    if (!core.outputGone && !core.platform.clearScreen(core.platform.state)) outputHasGone(core);
 }
 
-void waitForKey(void* state) {
+void waitForKey(void* state, const char* hint) {
     ConsoleCore& core = self(state);
-    core.platform.waitForKey();
     // The run ends on a fresh line at a terminal or in a console window, so
     // the prompt of the shell or the command interpreter does not follow
-    // "无解" or "错误" on the same line. Redirected output keeps its bytes
+    // "无解" or "错误" on the same line; written before the wait, so that the
+    // hint too has a line of its own. Redirected output keeps its bytes
     // exactly.
     if (core.platform.outputInteractive && !core.endsWithLineFeed) writeOutput(state, "\n", 1);
+    // The hint takes what the clear takes, a screen that the program's
+    // cursor control reaches, to be taken away again; none on a screen that
+    // no longer takes the output.
+    const bool hinted = hint != nullptr && core.platform.screenClears && !core.outputGone;
+    core.platform.waitForKey(hinted ? hint : nullptr);
 }
 
 bool outputFailed(void* state) { return self(state).outputGone; }

@@ -39,8 +39,11 @@ struct ConsolePlatform {
     // could not be delivered.
     bool (*clearScreen)(void* state) = nullptr;
     // Waits for one key press on the keyboard, as Console::waitForKey
-    // promises; it writes nothing to standard output.
-    void (*waitForKey)() = nullptr;
+    // promises. With a hint (only where screenClears), it shows the hint on
+    // the screen while it waits, at the start of the cursor's line, which is
+    // empty, and takes it away again; it writes nothing else to standard
+    // output.
+    void (*waitForKey)(const char* hint) = nullptr;
     // The memory left, as availableMemory (available_memory.h) tells it.
     bool (*availableMemory)(std::uint64_t& bytes) = nullptr;
     // Standard input as a regular file, as Console::inputFile, readInputAt
@@ -51,7 +54,15 @@ struct ConsolePlatform {
     // Drops what was typed and not yet read, as Console::dropTypedAhead
     // promises; called only when inputInteractive.
     void (*dropTypedAhead)(void* state) = nullptr;
+    // Writes to standard error, as one line, writeErrorPrefix and why the
+    // write or clear that just failed could not be delivered (the system's
+    // own words for its error: "No space left on device").
+    void (*reportWriteError)(void* state) = nullptr;
 };
+
+// How the line on standard error begins when the output fails, as the
+// standard tools begin theirs.
+inline constexpr char writeErrorPrefix[] = "nalvex: write error: ";
 
 struct ConsoleCore {
     ConsolePlatform platform;
@@ -64,7 +75,9 @@ struct ConsoleCore {
 // every use of that Console. Each operation keeps the promise console.h
 // makes of it: clearScreen clears the screen, or writes a form feed where
 // the screen cannot be cleared (so the point of the clear stays visible in
-// a file); waitForKey waits and then, at an interactive output whose last
-// byte written was not a line feed, writes one; outputFailed is true from
-// the first write or clear the platform could not carry out.
+// a file); waitForKey, at an interactive output whose last byte written was
+// not a line feed, writes one, then waits, with its hint where the screen
+// clears; outputFailed is true from the first write or clear the platform
+// could not carry out, which is the one the platform reports on standard
+// error.
 Console openConsoleCore(ConsoleCore& core, const ConsolePlatform& platform);

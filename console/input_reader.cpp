@@ -2,6 +2,7 @@
 
 #include "console/byte_classes.h"
 #include "console/decimal_digit.h"
+#include "console/full_width.h"
 #include "console/number_parser.h"
 #include "console/plain_windows.h"
 
@@ -59,31 +60,138 @@ bool fill(InputReader& in) {
     return false;
 }
 
-// Skips whitespace; false when the input ends first.
+// Makes at least `wanted` unread bytes held, unless the input ends first:
+// the unread ones move to the front of the buffer and more are read after
+// them. The buffer then still holds the input's bytes up to what the
+// console reads next, as the read-ahead expects. True when they are there.
+bool holdBytes(InputReader& in, std::size_t wanted) {
+    if (in.begin != 0) {
+        std::memmove(in.buffer, in.buffer + in.begin, in.end - in.begin);
+        in.end -= in.begin;
+        in.begin = 0;
+    }
+    while (in.end < wanted && !in.ended) {
+        flushOutput(*in.output);
+        const std::size_t got = consoleRead(*in.console, in.buffer + in.end, InputReader::chunkSize - in.end);
+        if (got == 0) in.ended = true;
+        in.end += got;
+    }
+    return in.end >= wanted;
+}
+
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The full-width form at the reader's next byte (one of 0x80 and above),
+// reading on while the bytes held may be the start of one; none when the
+// input ends first.
+FullWidthForm fullWidthAhead(InputReader& in) {
+    for (;;) {
+        const FullWidthForm form = fullWidthAt(in.buffer + in.begin, in.buffer + in.end);
+        if (!form.cutShort) return form;
+        if (!holdBytes(in, in.end - in.begin + 1)) return {};
+    }
+}
+
+// Steps over the ideographic space at the reader's next byte (one of 0x80
+// and above), if one stands there.
+bool skipIdeographicSpace(InputReader& in) {
+    const FullWidthForm form = fullWidthAhead(in);
+    if (form.ascii != ' ') return false;
+    in.begin += form.length;
+    return true;
+}
+
+// Skips whitespace, the ideographic space included; false when the input
+// ends first.
 bool skipSpace(InputReader& in) {
     for (;;) {
         while (in.begin < in.end && isNumberSpace(in.buffer[in.begin])) ++in.begin;
-        if (in.begin < in.end) return true;
-        if (!fill(in)) return false;
+        if (in.begin < in.end) {
+            if (isAscii(in.buffer[in.begin]) || !skipIdeographicSpace(in)) return true;
+        } else if (!fill(in)) {
+            return false;
+        }
     }
 }
 
-// The next unread byte, reading more when needed; -1 at the end.
-int peek(InputReader& in) {
+// The next unread character as a number's character, reading more when
+// needed: an ASCII byte as it is, a full-width form as its ASCII form, any
+// other byte as it is; length is its bytes. -1 at the end.
+int peekCharacter(InputReader& in, std::size_t& length) {
+    length = 1;
     if (in.begin == in.end && !fill(in)) return -1;
-    return static_cast<unsigned char>(in.buffer[in.begin]);
+    const char c = in.buffer[in.begin];
+    if (isAscii(c)) return c;
+    const FullWidthForm form = fullWidthAhead(in);
+    if (form.length == 0) return static_cast<unsigned char>(c);
+    length = form.length;
+    return form.ascii;
+}
+
+// Hands the scanner the character at the reader's next byte (one of 0x80
+// and above): a full-width form as its ASCII form, any other byte as it is
+// (no number goes on with it). Returns the bytes taken: the character's,
+// or none once the number has ended before it.
+std::size_t scanWideCharacter(InputReader& in, NumberScanner& scanner) {
+    const FullWidthForm form = fullWidthAhead(in);
+    const char c = form.length != 0 ? form.ascii : in.buffer[in.begin];
+    if (scanNumberPiece(scanner, &c, &c + 1) == 0) return 0;
+    return form.length != 0 ? form.length : 1;
+}
+
+// The rest of a refused number's text, up to the whitespace after it (the
+// ideographic space too), read on only while the text kept has room:
+// nothing after that is shown.
+void keepRestOfRefused(InputReader& in) {
+    while (!in.refused.cut) {
+        std::size_t length = 1;
+        const int c = peekCharacter(in, length);
+        if (c < 0 || (c < 0x80 && isNumberSpace(static_cast<char>(c)))) return;
+        keepTyped(in.refused, in.buffer + in.begin, length);
+        in.begin += length;
+    }
+}
+
+// Hands the scanner the bytes held from the reader's next one (which is
+// ASCII) and returns how many it took. The scanner refuses a byte of 0x80
+// or above, but one may begin a full-width character that goes on with
+// the number: then the bytes before it are taken again from where the
+// scanner stood, so that it stands just before that byte, not refused. A
+// number of ASCII bytes alone is scanned once.
+std::size_t scanAsciiBytes(InputReader& in, NumberScanner& scanner) {
+    const char* const from = in.buffer + in.begin;
+    const char* const last = in.buffer + in.end;
+    const NumberScanner before = scanner;
+    const std::size_t taken = scanNumberPiece(scanner, from, last);
+    if (scanner.phase != NumberScanner::Phase::Invalid || from + taken == last || isAscii(from[taken])) return taken;
+    scanner = before;
+    return scanNumberPiece(scanner, from, from + taken);
 }
 
 // A number that goes past the bytes read so far, or that the quick
-// conversion leaves undecided: taken through the scanner, chunk by chunk.
+// conversion leaves undecided (an exponent, many digits, full-width
+// characters): taken through the scanner piece by piece, the ASCII bytes as
+// they stand and every other character on its own, and its text kept for
+// the refusal that may name it.
 NumberStatus readScannedNumber(InputReader& in, double& value) {
     NumberScanner scanner;
     startNumber(scanner);
-    for (;;) {
-        in.begin += scanNumberPiece(scanner, in.buffer + in.begin, in.buffer + in.end);
-        if (numberEnded(scanner) || !fill(in)) break;
+    in.refused.size = 0;
+    in.refused.cut = false;
+    while (in.begin < in.end || fill(in)) {
+        std::size_t taken = 0;
+        if (isAscii(in.buffer[in.begin])) {
+            taken = scanAsciiBytes(in, scanner);
+        } else {
+            taken = scanWideCharacter(in, scanner);
+        }
+        keepTyped(in.refused, in.buffer + in.begin, taken);
+        in.begin += taken;
+        if (numberEnded(scanner)) break;
     }
-    return finishNumber(scanner, value) ? NumberStatus::Ok : NumberStatus::Invalid;
+    if (finishNumber(scanner, value)) return NumberStatus::Ok;
+    keepRestOfRefused(in);
+    return NumberStatus::Invalid;
 }
 
 }  // namespace
@@ -135,18 +243,19 @@ CountRead readCount(InputReader& in) {
     CountRead result;
     if (!skipSpace(in)) return result;
     bool negative = false;
-    int c = peek(in);
+    std::size_t length = 1;
+    int c = peekCharacter(in, length);
     if (c == '+' || c == '-') {
         negative = c == '-';
-        ++in.begin;
-        c = peek(in);
+        in.begin += length;
+        c = peekCharacter(in, length);
     }
     if (c < 0 || !isDigit(static_cast<char>(c))) return result;
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     std::int64_t magnitude = 0;
     while (c >= 0 && isDigit(static_cast<char>(c))) {
         magnitude = magnitude * 10 + (c - '0');
-        ++in.begin;
+        in.begin += length;
         // Zero before the sign: "-0" and "-000" are the integer 0, as "%d"
         // reads them, and 0 has a refusal of its own ("cannot be zero"). A
         // count is negative only once a non-zero digit follows the minus,
@@ -159,10 +268,11 @@ CountRead readCount(InputReader& in) {
             result.status = CountStatus::TooLarge;
             return result;
         }
-        c = peek(in);
+        c = peekCharacter(in, length);
     }
     result.status = CountStatus::Value;
     result.value = static_cast<std::int32_t>(magnitude);
+    result.endsAtSpace = c < 0 || (c < 0x80 && isNumberSpace(static_cast<char>(c)));
     return result;
 }
 

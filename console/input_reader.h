@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/output_writer.h"
+#include "console/typed_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,9 @@ struct InputReader {
     std::size_t end = 0;     // one past the last byte read
     bool ended = false;      // the input has reached its end
     bool atStart = true;     // nothing has been read yet
+    // The text of the last number refused (readNumber's Invalid): from its
+    // first byte up to the whitespace after it, as it stands in the input.
+    TypedText refused;
 };
 
 enum class CountStatus {
@@ -35,6 +39,10 @@ enum class CountStatus {
 struct CountRead {
     CountStatus status = CountStatus::NoInteger;
     std::int32_t value = 0;
+    // With Value: the digits are followed by whitespace or the end of the
+    // input, not by something else that goes on the same value ("2.5",
+    // "1e3", "3x").
+    bool endsAtSpace = false;
 };
 
 enum class NumberStatus {
@@ -71,7 +79,8 @@ void dropTypedAhead(InputReader& in);
 // non-zero digit of a negative count, and at the digit that takes a count
 // past the 32-bit range; the digits after it are left unread, so a count
 // that never ends is still answered. Leading zeros may be as many as the
-// input holds.
+// input holds. After a Value the byte after the digits has been looked at,
+// and endsAtSpace tells what it is.
 CountRead readCount(InputReader& in);
 
 // Skips whitespace and reads one number, by the notation and the rules of
@@ -79,8 +88,11 @@ CountRead readCount(InputReader& in);
 // rounded whatever its length; Invalid when what stands there is not a
 // valid number or is beyond the range of a double; Ended when the input ends
 // before anything but whitespace. After Ok the byte that ended the number (a
-// sign or a point may begin the next one) stays for the next read. The
-// outcome does not depend on how the input arrives in reads.
+// sign or a point may begin the next one) stays for the next read. After
+// Invalid the reader has kept the number's text in `refused` (reading on
+// to the whitespace after it, or as far as there is room) and stands
+// after what it kept. The outcome does not depend on how the input arrives
+// in reads.
 NumberStatus readNumber(InputReader& in, double& value);
 
 // Reads count numbers into values[0], values[1], ... exactly as that many

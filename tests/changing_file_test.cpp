@@ -105,7 +105,7 @@ bool seekInput(void* state, std::uint64_t offset) {
 // outputs compare with runDialogueOn's.
 void writeOutput(void* state, const char* bytes, std::size_t size) { self(state).output.append(bytes, size); }
 void clearScreen(void* state) { self(state).output += "[clear]"; }
-void waitForKey(void* state) { self(state).output += "[key]"; }
+void waitForKey(void* state, const char*) { self(state).output += "[key]"; }
 
 void open(ChangingFile& f, const std::string& file, const std::vector<Change>& changes) {
     f.file = file;

@@ -13,17 +13,21 @@
 namespace {
 
 // A platform whose output is a string: the clear shows as "[clear]"; after
-// writesThatSucceed writes every further one fails.
+// writesThatSucceed writes every further one fails. Each key wait records
+// in keys the output it came after and the hint it was given.
 struct FakePlatform {
     std::string output;
+    std::string keys;
     int writes = 0;
     int clears = 0;
     int writesThatSucceed = 1000;
     int drops = 0;
+    int reports = 0;  // of output that failed
     bool clearFails = false;
 };
 
 int keyWaits = 0;
+FakePlatform* waiting = nullptr;  // the platform whose key wait is called
 
 FakePlatform& self(void* state) { return *static_cast<FakePlatform*>(state); }
 
@@ -41,7 +45,12 @@ bool clearScreen(void* state) {
     return true;
 }
 
-void waitForKey() { ++keyWaits; }
+void countReport(void* state) { ++self(state).reports; }
+
+void waitForKey(const char* hint) {
+    ++keyWaits;
+    if (waiting != nullptr) waiting->keys += waiting->output + "[key:" + (hint != nullptr ? hint : "none") + "]";
+}
 
 struct Platform {
     bool interactive;
@@ -61,13 +70,16 @@ TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatf
         .writeOutput = writeOutput,
         .clearScreen = clearScreen,
         .waitForKey = waitForKey,
+        .reportWriteError = countReport,
     };
     Console console = openConsoleCore(core, platform);
     keyWaits = 0;
+    waiting = &fake;
     consoleWrite(console, "1 2 3\n", 6);
     consoleClear(console);
     consoleWrite(console, outcome, std::strlen(outcome));
-    consoleWaitForKey(console);
+    consoleWaitForKey(console, "hint");
+    waiting = nullptr;
     EXPECT_EQ(keyWaits, 1);
     if (failed != nullptr) *failed = consoleOutputFailed(console);
     return console.encoding;
@@ -82,19 +94,21 @@ TEST(ConsoleCore, ClearsAndEndsOnAFreshLineOnlyWhereTheOutputIsInteractive) {
     };
     const Case cases[] = {
         // A terminal or console window: the platform's clear, and a line
-        // feed after the key where the outcome has none of its own.
-        {{true, true}, "无解", "1 2 3\n[clear]无解\n", TextEncoding::Utf8},
-        {{true, true}, "|1.00\n", "1 2 3\n[clear]|1.00\n", TextEncoding::Utf8},
-        // A terminal that takes no escape sequences: a form feed instead.
-        {{true, false}, "错误", "1 2 3\n\f错误\n", TextEncoding::Utf8},
-        // A file or pipe: the form feed, the bytes exactly, GBK.
-        {{false, false}, "无解", "1 2 3\n\f无解", TextEncoding::Gbk},
-        {{false, false}, "|1.00\n", "1 2 3\n\f|1.00\n", TextEncoding::Gbk},
+        // feed where the outcome has none of its own, before the key wait,
+        // which shows the hint.
+        {{true, true}, "无解", "1 2 3\n[clear]无解\n[key:hint]", TextEncoding::Utf8},
+        {{true, true}, "|1.00\n", "1 2 3\n[clear]|1.00\n[key:hint]", TextEncoding::Utf8},
+        // A terminal that takes no escape sequences: a form feed instead,
+        // and no hint, which could not be taken away again.
+        {{true, false}, "错误", "1 2 3\n\f错误\n[key:none]", TextEncoding::Utf8},
+        // A file or pipe: the form feed, the bytes exactly, GBK, no hint.
+        {{false, false}, "无解", "1 2 3\n\f无解[key:none]", TextEncoding::Gbk},
+        {{false, false}, "|1.00\n", "1 2 3\n\f|1.00\n[key:none]", TextEncoding::Gbk},
     };
     for (const Case& c : cases) {
         FakePlatform fake;
         EXPECT_EQ(showLastScreen(c.kind, c.outcome, fake), c.encoding) << c.expected;
-        EXPECT_EQ(fake.output, c.expected);
+        EXPECT_EQ(fake.keys, c.expected);
     }
 }
 
@@ -108,6 +122,7 @@ TEST(ConsoleCore, NothingReachesAnOutputThatHasGone) {
         EXPECT_EQ(fake.output, "");
         EXPECT_EQ(fake.writes, 1);
         EXPECT_EQ(fake.clears, 0);
+        EXPECT_EQ(fake.keys, "[key:none]") << "a hint on a screen that takes no output";
     }
 }
 
@@ -129,8 +144,8 @@ TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
 }
 
 // Whichever write fails, or the clear, the console tells of it from then
-// on; the line feed after the key counts as output like any other. Output
-// that all went out is no failure.
+// on, and has the platform report it once; the line feed before the key
+// counts as output like any other. Output that all went out is no failure.
 TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
     const Platform terminal{true, true};
     const Platform dumbTerminal{true, false};
@@ -148,8 +163,8 @@ TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
         {"the form feed of the clear", file, 1, false, true},
         {"the terminal's clear", terminal, 1000, true, true},
         {"the outcome", terminal, 1, false, true},
-        {"the line feed after the key", dumbTerminal, 3, false, true},
-        {"the line feed after the key at a terminal", terminal, 2, false, true},
+        {"the line feed before the key", dumbTerminal, 3, false, true},
+        {"the line feed before the key at a terminal", terminal, 2, false, true},
     };
     for (const auto& c : cases) {
         FakePlatform fake;
@@ -158,6 +173,7 @@ TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
         bool failed = false;
         showLastScreen(c.kind, "无解", fake, &failed);
         EXPECT_EQ(failed, c.failed) << c.name;
+        EXPECT_EQ(fake.reports, c.failed ? 1 : 0) << c.name;
     }
 }
 

@@ -72,10 +72,11 @@ void clearScreen(void* state) {
     ++memory.clears;
 }
 
-void waitForKey(void* state) {
+void waitForKey(void* state, const char* hint) {
     MemoryConsole& memory = self(state);
     noteAction(memory);
     memory.output += "[key]";
+    memory.keyHint = hint != nullptr ? hint : "(none)";
     ++memory.keyWaits;
 }
 

@@ -48,6 +48,7 @@ struct MemoryConsole {
     std::size_t bytesWritten = 0;
     bool outputFailed = false;
     int keyWaits = 0;
+    std::string keyHint;  // the hint the last key wait was given
     int clears = 0;
     int writes = 0;
     // Reads, writes, clears and key waits after the first key wait.

@@ -3,9 +3,11 @@
 #include "console/console_core.h"
 #include "console/posix/terminal_key.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
@@ -40,6 +42,9 @@ std::size_t readInput(void*, char* buffer, std::size_t capacity) {
     }
 }
 
+// Why the last write that failed did: its errno.
+int writeError = 0;
+
 bool writeOutput(void*, const char* bytes, std::size_t size) {
     // A write may take only part of the bytes (a pipe, a signal, a file
     // reaching its size limit); the rest goes in the next one, so only a
@@ -50,13 +55,17 @@ bool writeOutput(void*, const char* bytes, std::size_t size) {
             if (wouldBlock(errno)) {
                 waitUntilReady(STDOUT_FILENO, POLLOUT);
             } else if (errno != EINTR) {
+                writeError = errno;
                 return false;  // a closed output, a reader gone, a full file
             }
             continue;
         }
         // Nothing taken and no error: a device that takes no more; trying
         // again would never end.
-        if (written == 0) return false;
+        if (written == 0) {
+            writeError = ENOSPC;
+            return false;
+        }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -99,6 +108,17 @@ std::size_t readInputAt(void*, std::uint64_t offset, char* buffer, std::size_t c
 
 bool seekInput(void*, std::uint64_t offset) { return lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) >= 0; }
 
+// In the C library's words: the program never sets the locale's messages,
+// so they are the English ones the standard tools' users know.
+void reportWriteError(void*) {
+    const char* const why = std::strerror(writeError);
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "%s%s\n", writeErrorPrefix, why);
+    if (length > 0 && write(STDERR_FILENO, line, std::min(static_cast<std::size_t>(length), sizeof line - 1)) < 0) {
+        // Standard error cannot be written either: there is nobody to tell.
+    }
+}
+
 // The terminal's input queue: the rest of the line that was read in part,
 // and every line typed or pasted after it.
 void dropTypedAhead(void*) { tcflush(STDIN_FILENO, TCIFLUSH); }
@@ -124,6 +144,43 @@ TextEncoding terminalEncoding() {
     return encoding;
 }
 
+// The hint while the key is awaited, on the empty line the cursor stands
+// at the start of: dimmed (faint, then normal intensity again), and taken
+// away by going back to the start of the line and erasing it, which leaves
+// the screen as it was. Made ready before the wait, so that taking it away
+// is one write, safe in a signal handler.
+char hintShown[128];
+std::size_t hintShownSize = 0;
+constexpr char hintRemoved[] = "\r\x1b[K";
+
+void showHint() {
+    if (write(STDOUT_FILENO, hintShown, hintShownSize) < 0) {
+        // Only a hint: the wait goes on without it.
+    }
+}
+
+void removeHint() {
+    if (write(STDOUT_FILENO, hintRemoved, sizeof hintRemoved - 1) < 0) {
+        // As in showHint.
+    }
+}
+
+void waitForKey(const char* hint) {
+    static constexpr char faint[] = "\x1b[2m";
+    static constexpr char normal[] = "\x1b[22m";
+    const std::size_t length = hint != nullptr ? std::strlen(hint) : 0;
+    if (length == 0 || sizeof faint - 1 + length + sizeof normal - 1 > sizeof hintShown) {
+        waitForTerminalKey();
+        return;
+    }
+    std::memcpy(hintShown, faint, sizeof faint - 1);
+    std::memcpy(hintShown + sizeof faint - 1, hint, length);
+    std::memcpy(hintShown + sizeof faint - 1 + length, normal, sizeof normal - 1);
+    hintShownSize = sizeof faint - 1 + length + sizeof normal - 1;
+    const KeyWaitHint shown{showHint, removeHint};
+    waitForTerminalKey(&shown);
+}
+
 ConsoleCore core;
 
 }  // namespace
@@ -144,12 +201,13 @@ Console systemConsole() {
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearTerminal,
-        .waitForKey = waitForTerminalKey,
+        .waitForKey = waitForKey,
         .availableMemory = availableMemory,
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
         .dropTypedAhead = dropTypedAhead,
+        .reportWriteError = reportWriteError,
     };
     return openConsoleCore(core, platform);
 }

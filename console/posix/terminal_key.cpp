@@ -73,6 +73,26 @@ constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
 constexpr int escapeGapMs = 100;
 constexpr int keyGapMs = 30;
 
+// The hint shown during the wait, for a terminating signal to take away
+// too. Set before the handlers are installed and cleared after they are
+// removed; hintShown says whether it may be on the screen now. It is set
+// before the hint is shown and cleared after it is taken away, since taking
+// it away once more does no harm and leaving it would.
+const KeyWaitHint* waitHint = nullptr;
+volatile sig_atomic_t hintShown = 0;
+
+void showHint() {
+    if (waitHint == nullptr) return;
+    hintShown = 1;
+    waitHint->show();
+}
+
+void removeHint() {
+    if (waitHint == nullptr || !hintShown) return;
+    waitHint->remove();
+    hintShown = 0;
+}
+
 struct SavedHandlers {
     struct sigaction previous[signalCount];
     bool installed[signalCount];
@@ -109,6 +129,7 @@ void setDefaultAction(int signal) {
 }
 
 void restoreAndDie(int signal) {
+    removeHint();
     setModeIfOurs(false);
     // Die of the signal as the process would have without us: raised while
     // blocked, it arrives when this handler returns and the mask is undone.
@@ -274,23 +295,27 @@ void discardRestOfKey(int fd, char first) {
 
 }  // namespace
 
-void waitForTerminalKey() {
+void waitForTerminalKey(const KeyWaitHint* hint) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     terminalFd = fd;
+    waitHint = hint;
     SavedHandlers handlers;
     installHandlers(handlers);
 
     if (enterKeyMode(fd)) {
+        showHint();
         char key = 0;
         ssize_t got;
         while ((got = read(fd, &key, 1)) < 0 && errno == EINTR) {
         }
         if (got == 1) discardRestOfKey(fd, key);
+        removeHint();
         leaveKeyMode(fd);
     }
 
     removeHandlers(handlers);
+    waitHint = nullptr;
     terminalFd = -1;
     close(fd);
 }

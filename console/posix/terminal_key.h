@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/key_wait_hint.h"
+
 // Waits for one key press on the controlling terminal (/dev/tty), without
 // echo and without waiting for Enter. Input typed ahead is discarded first,
 // and the rest of a key that sends several bytes is discarded after it: after
@@ -16,5 +18,7 @@
 // stops a background reader (SIGTTOU, or SIGTTIN where SIGTTOU is ignored),
 // until it is brought to the front; where neither can stop it (both
 // ignored, or an orphaned process group) it returns without a wait.
-// Returns at once when there is no controlling terminal.
-void waitForTerminalKey();
+// Returns at once when there is no controlling terminal. A hint, if given,
+// is shown once the terminal is in the wait's mode and removed when the key
+// has come, and also when a terminating signal arrives during the wait.
+void waitForTerminalKey(const KeyWaitHint* hint = nullptr);

@@ -9,11 +9,29 @@ namespace {
 HANDLE keyboard = INVALID_HANDLE_VALUE;
 DWORD savedMode = 0;
 
+// The hint shown during the wait, which the control handler takes away
+// too; hintShown says whether it is on the screen now. Set and cleared as
+// the two above.
+const KeyWaitHint* waitHint = nullptr;
+volatile LONG hintShown = 0;
+
+void showHint() {
+    if (waitHint == nullptr) return;
+    waitHint->show();
+    InterlockedExchange(&hintShown, 1);
+}
+
+// Once only, whichever thread comes first: the wait's or the handler's.
+void removeHint() {
+    if (waitHint != nullptr && InterlockedExchange(&hintShown, 0) == 1) waitHint->remove();
+}
+
 // Runs on a thread of its own when Ctrl+Break, closing the window, logoff or
 // shutdown ends the process during the wait: the console may outlive us (the
 // shell that started us reads from it next), so it gets its mode back. The
 // handlers after this one, the default one last, still end the process.
 BOOL WINAPI restoreMode(DWORD) {
+    removeHint();
     if (keyboard != INVALID_HANDLE_VALUE) SetConsoleMode(keyboard, savedMode);
     return FALSE;
 }
@@ -50,7 +68,7 @@ bool isKeyPress(const INPUT_RECORD& record) {
 
 }  // namespace
 
-void waitForConsoleKey() {
+void waitForConsoleKey(const KeyWaitHint* hint) {
     // CONIN$ is the console's keyboard whatever standard input is.
     const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
@@ -62,6 +80,7 @@ void waitForConsoleKey() {
     }
     savedMode = mode;
     keyboard = input;
+    waitHint = hint;
     SetConsoleCtrlHandler(restoreMode, TRUE);
 
     // Key by key, no echo, and Ctrl+C is a key like any other. Without
@@ -72,12 +91,14 @@ void waitForConsoleKey() {
         // What was typed ahead (an extra Enter after the last number) must
         // not end the wait before the results have been read.
         FlushConsoleInputBuffer(input);
+        showHint();
         for (;;) {
             INPUT_RECORD record;
             DWORD count = 0;
             if (!ReadConsoleInputW(input, &record, 1, &count) || count == 0) break;
             if (isKeyPress(record)) break;
         }
+        removeHint();
         // The key's release and anything else it sent are not left over for
         // whoever reads the console next.
         FlushConsoleInputBuffer(input);
@@ -85,6 +106,7 @@ void waitForConsoleKey() {
     }
 
     SetConsoleCtrlHandler(restoreMode, FALSE);
+    waitHint = nullptr;
     keyboard = INVALID_HANDLE_VALUE;
     CloseHandle(input);
 }

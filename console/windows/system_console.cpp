@@ -3,7 +3,9 @@
 #include "console/console_core.h"
 #include "console/windows/console_key.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <fcntl.h>
@@ -86,11 +88,21 @@ std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
 // becomes CRLF as in any native console program's redirected output. A
 // write that takes part of the bytes is followed by one for the rest; one
 // that takes none has failed.
+// Why the last write that failed did: the C runtime's errno for redirected
+// output, the system's error code for the console.
+int writeErrno = 0;
+DWORD consoleError = 0;
+
 bool writeRedirected(const char* bytes, std::size_t size) {
     while (size > 0) {
         const unsigned int chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned int>(size);
         const int written = _write(1, bytes, chunk);
-        if (written <= 0) return false;  // a closed output, a reader gone, a full disk
+        if (written <= 0) {
+            // A closed output, a reader gone, a full disk.
+            writeErrno = written < 0 ? errno : ENOSPC;
+            consoleError = 0;
+            return false;
+        }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -120,7 +132,11 @@ bool writeToConsole(HANDLE output, const char* bytes, std::size_t size) {
         DWORD left = units > 0 ? static_cast<DWORD>(units) : 0;
         while (left > 0) {
             DWORD written = 0;
-            if (!WriteConsoleW(output, next, left, &written, nullptr) || written == 0) return false;
+            if (!WriteConsoleW(output, next, left, &written, nullptr) || written == 0) {
+                consoleError = GetLastError();
+                if (consoleError == 0) consoleError = ERROR_WRITE_FAULT;
+                return false;
+            }
             next += written;
             left -= written;
         }
@@ -181,6 +197,26 @@ bool seekInput(void* state, std::uint64_t offset) {
     return true;
 }
 
+// In the C runtime's words for redirected output, the system's for the
+// console, on one line through the C runtime (text mode: CRLF).
+void reportWriteError(void*) {
+    char why[200] = "";
+    if (consoleError != 0) {
+        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, consoleError,
+                                      0, why, sizeof why, nullptr);
+        // The system's message ends in a full stop and a line end.
+        while (length > 0 && (why[length - 1] == '\n' || why[length - 1] == '\r' || why[length - 1] == '.')) --length;
+        why[length] = '\0';
+    } else {
+        std::snprintf(why, sizeof why, "%s", std::strerror(writeErrno));
+    }
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "%s%s\n", writeErrorPrefix, why);
+    if (length <= 0) return;
+    const auto size = static_cast<unsigned int>(length);
+    _write(2, line, size < sizeof line ? size : static_cast<unsigned int>(sizeof line - 1));
+}
+
 // The console's input records not yet read: keys typed or pasted ahead.
 void dropTypedAhead(void*) { FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE)); }
 
@@ -196,6 +232,63 @@ void findInputFile(WindowsConsole& console) {
     if (!SetFilePointerEx(console.input, LARGE_INTEGER{}, &here, FILE_CURRENT) || here.QuadPart < 0) return;
     console.inputAt = static_cast<std::uint64_t>(here.QuadPart);
     console.inputIsFile = true;
+}
+
+// The hint while the key is awaited, at the start of the empty line the
+// cursor stands on: in the console's dark grey on its background, then
+// taken away by blanking the cells it took in the colours they had, with
+// the cursor back where it was, which leaves the screen as it was.
+struct ConsoleHint {
+    wchar_t text[64];
+    int units = 0;
+    COORD at{};
+    WORD attributes = 0;
+    DWORD cells = 0;
+};
+
+ConsoleHint consoleHint;
+
+void showHint() {
+    ConsoleHint& hint = consoleHint;
+    const HANDLE output = windowsConsole.output;
+    CONSOLE_SCREEN_BUFFER_INFO before;
+    if (!GetConsoleScreenBufferInfo(output, &before)) return;
+    hint.at = before.dwCursorPosition;
+    hint.attributes = before.wAttributes;
+    const WORD background = before.wAttributes & 0xF0;
+    // Dark grey, unless the background is that grey already.
+    const WORD dimmed = background == BACKGROUND_INTENSITY ? before.wAttributes : (background | FOREGROUND_INTENSITY);
+    SetConsoleTextAttribute(output, dimmed);
+    DWORD written = 0;
+    WriteConsoleW(output, hint.text, static_cast<DWORD>(hint.units), &written, nullptr);
+    SetConsoleTextAttribute(output, before.wAttributes);
+    CONSOLE_SCREEN_BUFFER_INFO after;
+    if (!GetConsoleScreenBufferInfo(output, &after)) return;
+    const int cells = (after.dwCursorPosition.Y - hint.at.Y) * after.dwSize.X + (after.dwCursorPosition.X - hint.at.X);
+    hint.cells = cells > 0 ? static_cast<DWORD>(cells) : 0;
+}
+
+void removeHint() {
+    const ConsoleHint& hint = consoleHint;
+    const HANDLE output = windowsConsole.output;
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(output, L' ', hint.cells, hint.at, &done);
+    FillConsoleOutputAttribute(output, hint.attributes, hint.cells, hint.at, &done);
+    SetConsoleCursorPosition(output, hint.at);
+}
+
+// The hint arrives in UTF-8, as every text for the console does.
+void waitForKey(const char* hint) {
+    ConsoleHint& shown = consoleHint;
+    shown.units = hint == nullptr ? 0
+                                  : MultiByteToWideChar(CP_UTF8, 0, hint, -1, shown.text,
+                                                        static_cast<int>(sizeof shown.text / sizeof shown.text[0])) - 1;
+    if (shown.units <= 0) {
+        waitForConsoleKey();
+        return;
+    }
+    const KeyWaitHint console{showHint, removeHint};
+    waitForConsoleKey(&console);
 }
 
 ConsoleCore core;
@@ -218,12 +311,13 @@ Console systemConsole() {
         .readInput = readInput,
         .writeOutput = writeOutput,
         .clearScreen = clearConsole,
-        .waitForKey = waitForConsoleKey,
+        .waitForKey = waitForKey,
         .availableMemory = availableMemory,
         .inputFile = inputFile,
         .readInputAt = readInputAt,
         .seekInput = seekInput,
         .dropTypedAhead = dropTypedAhead,
+        .reportWriteError = reportWriteError,
     };
     return openConsoleCore(core, platform);
 }
