@@ -1,8 +1,8 @@
 #include "console/file_reader.h"
 
-#include "console/byte_classes.h"
-#include "console/number_parser.h"
-#include "console/plain_windows.h"
+#include "input/byte_classes.h"
+#include "input/number_parser.h"
+#include "input/plain_number_loop.h"
 #include "workers/processors.h"
 #include "workers/worker_team.h"
 
@@ -173,13 +173,13 @@ Scanned scanNumbers(const ChunkText& text, const char* from, std::int64_t wanted
         constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
         const std::int64_t left = wanted - result.count;
         const auto windowsWanted = static_cast<std::int32_t>(left < most ? left : most);
-        PlainWindowsScan plain;
+        PlainRun plain;
         if constexpr (counting) {
-            plain = scanPlainWindows(p, end, text.readable, windowsWanted, nullptr);
+            plain = scanPlainRun(p, end, text.readable, windowsWanted, nullptr);
         } else {
             const std::int64_t base = result.count;
             const auto take = [&store, base](std::int32_t i, double value) { store(base + i, value); };
-            plain = scanPlainWindows(p, end, text.readable, windowsWanted, take);
+            plain = scanPlainRun(p, end, text.readable, windowsWanted, take);
         }
         p = plain.next;
         if (plain.count > 0) {

@@ -1,10 +1,10 @@
 #include "console/input_reader.h"
 
-#include "console/byte_classes.h"
-#include "console/decimal_digit.h"
-#include "console/full_width.h"
-#include "console/number_parser.h"
-#include "console/plain_windows.h"
+#include "input/byte_classes.h"
+#include "input/decimal_digit.h"
+#include "input/full_width.h"
+#include "input/number_parser.h"
+#include "input/plain_number_loop.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -294,7 +294,7 @@ std::int32_t readNumbers(InputReader& in, double* values, std::int32_t count, Nu
         // at once; from the first that is not plain on, readNumber.
         const char* const end = in.buffer + in.end;
         double* const place = values + k;
-        const PlainWindowsScan plain = scanPlainWindows(in.buffer + in.begin, end, end, count - k,
+        const PlainRun plain = scanPlainRun(in.buffer + in.begin, end, end, count - k,
                                                         [place](std::int32_t i, double value) { place[i] = value; });
         k += plain.count;
         in.begin = static_cast<std::size_t>(plain.next - in.buffer);

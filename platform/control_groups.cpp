@@ -4,6 +4,7 @@
 #include "platform/control_groups.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,8 +22,6 @@ void append(ControlPath& path, const char* piece, std::size_t size) {
 }
 
 void append(ControlPath& path, const char* piece) { append(path, piece, std::strlen(piece)); }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool exists(const ControlPath& path) { return path.fits && access(path.text, F_OK) == 0; }
 
@@ -125,13 +124,11 @@ bool forEachLineOf(const ControlPath& file, LineHandler onLine, void* context) {
 bool leadingNumber(const char* text, std::size_t length, std::uint64_t& value) {
     std::size_t i = 0;
     while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
-    if (i == length || !isDigit(text[i])) return false;
-    value = 0;
-    for (; i < length && isDigit(text[i]); ++i) {
-        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-        if (value > (noControlLimit - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
+    // Digits only: from_chars takes no sign for an unsigned value.
+    std::uint64_t number = 0;
+    const std::from_chars_result read = std::from_chars(text + i, text + length, number);
+    if (read.ec != std::errc{}) return false;
+    value = number;
     return true;
 }
 

@@ -3,7 +3,7 @@
 // where the single reads leave it, whatever the text and however it arrives.
 
 #include "console/input_reader.h"
-#include "console/plain_number.h"
+#include "input/plain_number.h"
 #include "memory_console.h"
 
 #include <gtest/gtest.h>

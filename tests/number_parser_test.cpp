@@ -1,4 +1,4 @@
-#include "console/number_parser.h"
+#include "input/number_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "console/byte_classes.h"
+#include "input/byte_classes.h"
+#include "input/decimal_digit.h"
 
 #include <bit>
 #include <cstddef>
@@ -153,7 +154,7 @@ inline WindowMasks windowMasks(const char* at) {
 #else
     for (int i = 0; i < 64; ++i) {
         masks.spaces |= std::uint64_t{isNumberSpace(at[i])} << i;
-        masks.digits |= std::uint64_t{at[i] >= '0' && at[i] <= '9'} << i;
+        masks.digits |= std::uint64_t{isDigit(at[i])} << i;
     }
 #endif
     return masks;

@@ -1,4 +1,9 @@
-#include "console/full_width.h"
+// Full-width digits, signs, points, exponent marks and the ideographic
+// space, in UTF-8 and in GBK, as their ASCII forms.
+
+#include "input/full_width.h"
+
+#include "input/decimal_digit.h"
 
 namespace {
 
@@ -7,7 +12,7 @@ namespace {
 // the form is offset + 0x20.
 char numberCharacter(unsigned offset) {
     const unsigned c = offset + 0x20;
-    const bool ofANumber = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+    const bool ofANumber = isDigit(static_cast<char>(c)) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
     return ofANumber ? static_cast<char>(c) : '\0';
 }
 

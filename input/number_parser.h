@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/byte_classes.h"
+#include "input/byte_classes.h"
 
 #include <cstddef>
 #include <cstdint>

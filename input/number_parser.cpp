@@ -1,7 +1,10 @@
-#include "console/number_parser.h"
+// The numbers of the dialogue: the quick conversion of a number in a
+// buffer, and the scanner that takes one in pieces, correctly rounded.
 
-#include "console/decimal_digit.h"
-#include "console/plain_number.h"
+#include "input/number_parser.h"
+
+#include "input/decimal_digit.h"
+#include "input/plain_number.h"
 
 #include <bit>
 #include <charconv>
@@ -31,9 +34,9 @@ constexpr std::int64_t smallestLead = -325;
 // The number has met a byte that does not continue it.
 Phase endAt(char c) { return canFollowNumber(c) ? Phase::Ended : Phase::Invalid; }
 
-// The end of the run of digits that starts at p. Eight bytes at a time
-// while eight are left: a byte at a time, the same loop ran up to four
-// times slower in one build than in another, by where the linker placed it.
+// The end of the run of digits that starts at p, eight bytes at a time
+// while eight are left: a loop of single bytes was slow or fast by where
+// the linker placed it.
 const char* digitsEnd(const char* p, const char* last) {
     using namespace plain_number_detail;
     while (last - p >= 8) {
@@ -191,51 +194,10 @@ const char* takeStep(NumberScanner& s, const char* p, const char* last) {
     return p;
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The usual number, digits with a short fraction and no exponent, in one
-// pass: when its digits form an integer m of at most 2^53 and it has f <= 22
-// fractional digits, m and 10^f are both exact doubles, so the single
-// division m / 10^f is the correctly rounded value. Anything else (an
-// exponent, more digits, a number that reaches last or is followed by a
-// byte that cannot follow it) is left to the general path: false, nothing
-// stored.
-bool readPlainNumberByBytes(const char* first, const char* last, double& value, std::size_t& length) {
-    const char* p = first;
-    bool negative = false;
-    if (p != last && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    std::uint64_t digits = 0;
-    const char* const integerStart = p;
-    // 19 digits never overflow 64 bits; past them the general path decides.
-    const char* limit = last - p > 19 ? p + 19 : last;
-    while (p != limit && isDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    const std::ptrdiff_t integerDigits = p - integerStart;
-    std::ptrdiff_t fractionDigits = 0;
-    if (p != last && *p == '.') {
-        ++p;
-        const char* const fractionStart = p;
-        limit = last - p > 19 - integerDigits ? p + (19 - integerDigits) : last;
-        while (p != limit && isDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-        fractionDigits = p - fractionStart;
-    }
-    if (integerDigits + fractionDigits == 0 || p == last || !canFollowNumber(*p)) return false;
-    if (digits > (std::uint64_t{1} << 53) || fractionDigits > 22) return false;
-    const double magnitude = static_cast<double>(digits) / exactPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
-    length = static_cast<std::size_t>(p - first);
-    return true;
-}
-
 }  // namespace
 
 bool readBufferedNumber(const char* first, const char* last, double& value, std::size_t& length) {
     if (static_cast<std::size_t>(last - first) >= plainNumberReach && readPlainNumber(first, value, length)) return true;
-    if (readPlainNumberByBytes(first, last, value, length)) return true;
     // from_chars takes a minus sign but not a plus sign, and it also takes
     // "inf" and "nan": only a digit or a point may come after the sign.
     const char* start = first;

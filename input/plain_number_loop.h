@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/plain_number.h"
+#include "input/plain_number.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,8 @@
 // inlined, the one call of each reader turned into its own loop, with the
 // place of the next value kept in a register.
 
-// What scanPlainWindows did.
-struct PlainWindowsScan {
+// What scanPlainRun did.
+struct PlainRun {
     const char* next = nullptr;   // where the reader goes on
     const char* after = nullptr;  // just after the last number taken; null when none was
     std::int32_t count = 0;       // numbers taken
@@ -33,10 +33,10 @@ struct PlainWindowsScan {
 // values are those that reading from `from` one number at a time would
 // give.
 template <typename Store>
-[[gnu::always_inline]] inline PlainWindowsScan scanPlainWindows(const char* from, const char* textEnd,
+[[gnu::always_inline]] inline PlainRun scanPlainRun(const char* from, const char* textEnd,
                                                                  const char* readableEnd, std::int32_t wanted,
                                                                  Store store) {
-    PlainWindowsScan scan;
+    PlainRun scan;
     scan.next = from;
     // The last place a window may start: a window ends inside the text and
     // its reach inside the bytes read.
