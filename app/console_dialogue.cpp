@@ -212,6 +212,7 @@ std::int32_t runDialogue(Console& console, const RunSettings& settings) {
 }
 
 std::int32_t runDialogue() {
-    Console console = systemConsole();
+    Console console;
+    openConsole(console, systemPlatform);
     return runDialogue(console);
 }

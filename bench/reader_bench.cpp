@@ -1,5 +1,5 @@
 #include "solver/augmented_matrix.h"
-#include "console/console.h"
+#include "platform/console.h"
 #include "console/file_reader.h"
 #include "console/input_reader.h"
 #include "console/output_writer.h"
@@ -41,16 +41,23 @@ std::size_t readText(void* state, char* buffer, std::size_t capacity) {
     return size;
 }
 
-void dropOutput(void*, const char*, std::size_t) {}
+bool dropOutput(void*, const char*, std::size_t) { return true; }
+
+ConsoleTraits redirected(void*) { return ConsoleTraits{}; }
 
 // A reader over text in memory, its output dropped, open for its lifetime.
 struct TextReader {
     TextInput input;
+    Platform platform = systemPlatform;
     Console console;
     OutputWriter out;
     InputReader in;
-    explicit TextReader(const std::string& text)
-        : input{&text, 0}, console{.state = &input, .readInput = readText, .writeOutput = dropOutput} {
+    explicit TextReader(const std::string& text) : input{&text, 0} {
+        platform.state = &input;
+        platform.openConsole = redirected;
+        platform.readInput = readText;
+        platform.writeOutput = dropOutput;
+        openConsole(console, platform);
         openOutput(out, console);
         openReader(in, console, out);
     }
@@ -140,8 +147,10 @@ void readFile(benchmark::State& state) {
         state.SkipWithError("no temporary file");
         return;
     }
-    Console console = systemConsole();
-    console.writeOutput = dropOutput;
+    Platform platform = systemPlatform;
+    platform.writeOutput = dropOutput;
+    Console console;
+    openConsole(console, platform);
     const ReadAheadSettings settings{0, members};
     std::int32_t aheadRows = 0;
     for (auto _ : state) {

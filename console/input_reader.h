@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/console.h"
+#include "platform/console.h"
 #include "console/output_writer.h"
 #include "console/typed_text.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "console/posix/memory_files.h"
+#include "platform/posix/memory_left.h"
 #include "tests/fixture_root.h"
 #endif
 

@@ -46,6 +46,7 @@ struct ChangingFile {
     std::size_t piece = 50;    // the most a stream read hands out
     int reads = 0;
     std::string output;
+    Platform platform;
     Console console;
 };
 
@@ -103,25 +104,35 @@ bool seekInput(void* state, std::uint64_t offset) {
 
 // The screen and the key as the memory console records them, so that the
 // outputs compare with runDialogueOn's.
-void writeOutput(void* state, const char* bytes, std::size_t size) { self(state).output.append(bytes, size); }
-void clearScreen(void* state) { self(state).output += "[clear]"; }
+ConsoleTraits openConsole(void*) {
+    return ConsoleTraits{.outputInteractive = true, .screenClears = true, .interactiveEncoding = TextEncoding::Gbk};
+}
+bool writeOutput(void* state, const char* bytes, std::size_t size) {
+    self(state).output.append(bytes, size);
+    return true;
+}
+bool clearScreen(void* state) {
+    self(state).output += "[clear]";
+    return true;
+}
 void waitForKey(void* state, const char*) { self(state).output += "[key]"; }
+bool noMemoryKnown(void*, std::uint64_t&) { return false; }
 
 void open(ChangingFile& f, const std::string& file, const std::vector<Change>& changes) {
     f.file = file;
     f.changes = changes;
-    f.console = Console{
-        .state = &f,
-        .encoding = TextEncoding::Gbk,
-        .readInput = readInput,
-        .writeOutput = writeOutput,
-        .clearScreen = clearScreen,
-        .waitForKey = waitForKey,
-        .availableMemory = nullptr,
-        .inputFile = inputFile,
-        .readInputAt = readInputAt,
-        .seekInput = seekInput,
-    };
+    f.platform = systemPlatform;
+    f.platform.state = &f;
+    f.platform.openConsole = openConsole;
+    f.platform.readInput = readInput;
+    f.platform.writeOutput = writeOutput;
+    f.platform.clearScreen = clearScreen;
+    f.platform.waitForKey = waitForKey;
+    f.platform.availableMemory = noMemoryKnown;
+    f.platform.inputFile = inputFile;
+    f.platform.readInputAt = readInputAt;
+    f.platform.seekInput = seekInput;
+    openConsole(f.console, f.platform);
 }
 
 // What reading a system gives: the bits of every number up to the first

@@ -1,9 +1,9 @@
-// The console behaviour both platforms share, over a platform of the test's
-// own: what reaches the platform's output for each kind of output (a
+// The console behaviour every platform shares (platform/console.h), over a
+// platform table of the test's own: what reaches the platform's output for each kind of output (a
 // terminal or console window, a dumb terminal, a file), and nothing more
 // once the output has gone.
 
-#include "console/console_core.h"
+#include "platform/console.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace {
 // writesThatSucceed writes every further one fails. Each key wait records
 // in keys the output it came after and the hint it was given.
 struct FakePlatform {
+    ConsoleTraits traits;
     std::string output;
     std::string keys;
     int writes = 0;
@@ -27,9 +28,10 @@ struct FakePlatform {
 };
 
 int keyWaits = 0;
-FakePlatform* waiting = nullptr;  // the platform whose key wait is called
 
 FakePlatform& self(void* state) { return *static_cast<FakePlatform*>(state); }
+
+ConsoleTraits openFake(void* state) { return self(state).traits; }
 
 bool writeOutput(void* state, const char* bytes, std::size_t size) {
     FakePlatform& platform = self(state);
@@ -47,12 +49,26 @@ bool clearScreen(void* state) {
 
 void countReport(void* state) { ++self(state).reports; }
 
-void waitForKey(const char* hint) {
+void waitForKey(void* state, const char* hint) {
     ++keyWaits;
-    if (waiting != nullptr) waiting->keys += waiting->output + "[key:" + (hint != nullptr ? hint : "none") + "]";
+    self(state).keys += self(state).output + "[key:" + (hint != nullptr ? hint : "none") + "]";
 }
 
-struct Platform {
+void countDrop(void* state) { ++self(state).drops; }
+
+// The fake's table: only what the console needs, no other method.
+Platform fakeTable(FakePlatform& fake) {
+    Platform table;
+    table.state = &fake;
+    table.openConsole = openFake;
+    table.writeOutput = writeOutput;
+    table.clearScreen = clearScreen;
+    table.waitForKey = waitForKey;
+    table.reportWriteError = countReport;
+    return table;
+}
+
+struct Kind {
     bool interactive;
     bool clears;
 };
@@ -60,26 +76,18 @@ struct Platform {
 // The dialogue's last screen on the platform: a text, the clear, the
 // outcome, the key. Returns the encoding the console asks for; failed is
 // set to whether the console then tells of output that failed.
-TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatform& fake, bool* failed = nullptr) {
-    ConsoleCore core;
-    const ConsolePlatform platform{
-        .state = &fake,
-        .outputInteractive = kind.interactive,
-        .screenClears = kind.clears,
-        .interactiveEncoding = TextEncoding::Utf8,
-        .writeOutput = writeOutput,
-        .clearScreen = clearScreen,
-        .waitForKey = waitForKey,
-        .reportWriteError = countReport,
-    };
-    Console console = openConsoleCore(core, platform);
+TextEncoding showLastScreen(const Kind& kind, const char* outcome, FakePlatform& fake, bool* failed = nullptr) {
+    fake.traits = ConsoleTraits{.outputInteractive = kind.interactive,
+                                .screenClears = kind.clears,
+                                .interactiveEncoding = TextEncoding::Utf8};
+    const Platform table = fakeTable(fake);
+    Console console;
+    openConsole(console, table);
     keyWaits = 0;
-    waiting = &fake;
     consoleWrite(console, "1 2 3\n", 6);
     consoleClear(console);
     consoleWrite(console, outcome, std::strlen(outcome));
     consoleWaitForKey(console, "hint");
-    waiting = nullptr;
     EXPECT_EQ(keyWaits, 1);
     if (failed != nullptr) *failed = consoleOutputFailed(console);
     return console.encoding;
@@ -87,7 +95,7 @@ TextEncoding showLastScreen(const Platform& kind, const char* outcome, FakePlatf
 
 TEST(ConsoleCore, ClearsAndEndsOnAFreshLineOnlyWhereTheOutputIsInteractive) {
     struct Case {
-        Platform kind;
+        Kind kind;
         const char* outcome;
         const char* expected;
         TextEncoding encoding;
@@ -115,7 +123,7 @@ TEST(ConsoleCore, ClearsAndEndsOnAFreshLineOnlyWhereTheOutputIsInteractive) {
 // After the first write that fails nothing more goes to the platform: no
 // write, no clear, no line feed after the key.
 TEST(ConsoleCore, NothingReachesAnOutputThatHasGone) {
-    for (const Platform kind : {Platform{true, true}, Platform{true, false}, Platform{false, false}}) {
+    for (const Kind kind : {Kind{true, true}, Kind{true, false}, Kind{false, false}}) {
         FakePlatform fake;
         fake.writesThatSucceed = 0;
         showLastScreen(kind, "无解", fake);
@@ -126,17 +134,16 @@ TEST(ConsoleCore, NothingReachesAnOutputThatHasGone) {
     }
 }
 
-void countDrop(void* state) { ++self(state).drops; }
-
 // Only typing can be dropped: at a file or a pipe every byte is input, and
 // the platform's drop is not called even when the dialogue asks for one.
 TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
     for (const bool interactive : {true, false}) {
         FakePlatform fake;
-        ConsoleCore core;
-        Console console = openConsoleCore(core, ConsolePlatform{.state = &fake, .inputInteractive = interactive,
-                                                                .writeOutput = writeOutput, .clearScreen = clearScreen,
-                                                                .waitForKey = waitForKey, .dropTypedAhead = countDrop});
+        fake.traits.inputInteractive = interactive;
+        Platform table = fakeTable(fake);
+        table.dropTypedAhead = countDrop;
+        Console console;
+        openConsole(console, table);
         EXPECT_EQ(console.inputInteractive, interactive);
         consoleDropTypedAhead(console);
         EXPECT_EQ(fake.drops, interactive ? 1 : 0) << (interactive ? "interactive" : "redirected");
@@ -147,12 +154,12 @@ TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
 // on, and has the platform report it once; the line feed before the key
 // counts as output like any other. Output that all went out is no failure.
 TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
-    const Platform terminal{true, true};
-    const Platform dumbTerminal{true, false};
-    const Platform file{false, false};
+    const Kind terminal{true, true};
+    const Kind dumbTerminal{true, false};
+    const Kind file{false, false};
     const struct {
         const char* name;
-        Platform kind;
+        Kind kind;
         int writesThatSucceed;
         bool clearFails;
         bool failed;
@@ -177,17 +184,18 @@ TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
     }
 }
 
-// The operations the platform does not have are none of the console's.
-TEST(ConsoleCore, LeavesOutTheOperationsThePlatformHasNot) {
-    ConsoleCore core;
-    Console console = openConsoleCore(core, ConsolePlatform{.writeOutput = writeOutput, .clearScreen = clearScreen,
-                                                            .waitForKey = waitForKey});
+// The methods the platform does not have are none of the console's.
+TEST(ConsoleCore, LeavesOutTheMethodsThePlatformHasNot) {
+    FakePlatform fake;
+    fake.traits.inputInteractive = true;
+    const Platform table = fakeTable(fake);
+    Console console;
+    openConsole(console, table);
     std::uint64_t size = 0;
     std::uint64_t position = 0;
     EXPECT_FALSE(consoleAvailableMemory(console, size));
     EXPECT_FALSE(consoleInputFile(console, size, position));
-    EXPECT_EQ(console.dropTypedAhead, nullptr);
-    consoleDropTypedAhead(console);  // no operation, and no call through a null pointer
+    consoleDropTypedAhead(console);  // no method, and no call through a null pointer
 }
 
 }  // namespace

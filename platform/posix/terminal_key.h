@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/key_wait_hint.h"
+#include "platform/key_wait_hint.h"
 
 // Waits for one key press on the controlling terminal (/dev/tty), without
 // echo and without waiting for Enter. Input typed ahead is discarded first,

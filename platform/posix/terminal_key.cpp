@@ -1,4 +1,4 @@
-#include "console/posix/terminal_key.h"
+#include "platform/posix/terminal_key.h"
 
 #include <cerrno>
 #include <csignal>

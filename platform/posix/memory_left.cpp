@@ -1,6 +1,10 @@
-#include "console/available_memory.h"
-#include "console/posix/memory_files.h"
-#include "platform/control_groups.h"
+// The memory left to the process on Linux: MemAvailable, held to what its
+// memory control groups still allow.
+
+#include "platform/posix/memory_left.h"
+
+#include "platform/posix/control_groups.h"
+#include "platform/posix/posix_methods.h"
 
 #include <cstddef>
 #include <cstring>
@@ -109,4 +113,4 @@ bool availableMemoryUnder(const char* root, std::uint64_t& bytes) {
     return true;
 }
 
-bool availableMemory(std::uint64_t& bytes) { return availableMemoryUnder("", bytes); }
+bool posixAvailableMemory(void*, std::uint64_t& bytes) { return availableMemoryUnder("", bytes); }

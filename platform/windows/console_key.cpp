@@ -1,4 +1,4 @@
-#include "console/windows/console_key.h"
+#include "platform/windows/console_key.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Reading Linux's control groups from their files: the process's groups for
 // a controller, every group above each, and their one-value files.
 
-#include "platform/control_groups.h"
+#include "platform/posix/control_groups.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,8 +1,11 @@
 #pragma once
 
+// The memory left to the process on Linux, read from files under a root.
+
 #include <cstdint>
 
-// availableMemory as read from the files under root ("" for the real ones):
+// The memory left (the platform's availableMemory) as read from the files
+// under root ("" for the real ones):
 // MemAvailable in root/proc/meminfo; and the memory control group named in
 // root/proc/self/cgroup, with each of its ancestors, under
 // root/sys/fs/cgroup (version 2, also at .../unified) or

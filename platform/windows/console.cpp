@@ -1,7 +1,9 @@
-#include "console/available_memory.h"
-#include "console/console.h"
-#include "console/console_core.h"
-#include "console/windows/console_key.h"
+// The console of Windows: standard input as a console, a disk file or a
+// pipe, the console window shown in UTF-16, its clear and its key wait.
+
+#include "platform/windows/windows_methods.h"
+
+#include "platform/windows/console_key.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -27,6 +29,7 @@ struct WindowsConsole {
 };
 
 WindowsConsole windowsConsole;
+
 
 // True when the handle is a console, not a file, pipe or NUL (the C
 // runtime's _isatty is true for NUL too).
@@ -70,8 +73,10 @@ std::size_t readInputFile(WindowsConsole& console, char* buffer, std::size_t cap
     return given;
 }
 
-std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
-    auto& console = *static_cast<WindowsConsole*>(state);
+}  // namespace
+
+std::size_t windowsReadInput(void*, char* buffer, std::size_t capacity) {
+    auto& console = windowsConsole;
     if (console.inputIsFile) return readInputFile(console, buffer, capacity);
     // A console read returns one typed line at most, and older consoles
     // refuse very large requests; the rest of a longer line comes with the
@@ -83,6 +88,8 @@ std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     const int got = _read(0, buffer, static_cast<unsigned int>(capacity));
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
+
+namespace {
 
 // The bytes go out through the C runtime in text mode, so every line feed
 // becomes CRLF as in any native console program's redirected output. A
@@ -146,16 +153,18 @@ bool writeToConsole(HANDLE output, const char* bytes, std::size_t size) {
     return true;
 }
 
-bool writeOutput(void* state, const char* bytes, std::size_t size) {
-    const auto& console = *static_cast<WindowsConsole*>(state);
+}  // namespace
+
+bool windowsWriteOutput(void*, const char* bytes, std::size_t size) {
+    const auto& console = windowsConsole;
     return console.outputIsConsole ? writeToConsole(console.output, bytes, size) : writeRedirected(bytes, size);
 }
 
 // Blanks the whole screen buffer, scroll-back included, in the current
 // colours and puts the cursor home; no command interpreter is started. It
 // writes no text: a clear that fails does not end the output.
-bool clearConsole(void* state) {
-    const HANDLE output = static_cast<WindowsConsole*>(state)->output;
+bool windowsClearScreen(void*) {
+    const HANDLE output = windowsConsole.output;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(output, &info)) return true;
     const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
@@ -169,8 +178,8 @@ bool clearConsole(void* state) {
 
 // Once a Ctrl+Z has ended the input, the bytes after it are not the input's:
 // there is no file left to read ahead in.
-bool inputFile(void* state, std::uint64_t& size, std::uint64_t& position) {
-    const auto& console = *static_cast<WindowsConsole*>(state);
+bool windowsInputFile(void*, std::uint64_t& size, std::uint64_t& position) {
+    const auto& console = windowsConsole;
     LARGE_INTEGER length{};
     if (!console.inputIsFile || console.inputEnded || !GetFileSizeEx(console.input, &length) || length.QuadPart < 0) {
         return false;
@@ -180,15 +189,15 @@ bool inputFile(void* state, std::uint64_t& size, std::uint64_t& position) {
     return true;
 }
 
-std::size_t readInputAt(void* state, std::uint64_t offset, char* buffer, std::size_t capacity) {
-    const auto& console = *static_cast<WindowsConsole*>(state);
+std::size_t windowsReadInputAt(void*, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    const auto& console = windowsConsole;
     return readFileAt(console.input, offset, buffer, capacity);
 }
 
 // The handle's own position follows too, for whoever reads standard input
 // after this program.
-bool seekInput(void* state, std::uint64_t offset) {
-    auto& console = *static_cast<WindowsConsole*>(state);
+bool windowsSeekInput(void*, std::uint64_t offset) {
+    auto& console = windowsConsole;
     if (!console.inputIsFile || offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
@@ -199,7 +208,7 @@ bool seekInput(void* state, std::uint64_t offset) {
 
 // In the C runtime's words for redirected output, the system's for the
 // console, on one line through the C runtime (text mode: CRLF).
-void reportWriteError(void*) {
+void windowsReportWriteError(void*) {
     char why[200] = "";
     if (consoleError != 0) {
         DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, consoleError,
@@ -218,7 +227,9 @@ void reportWriteError(void*) {
 }
 
 // The console's input records not yet read: keys typed or pasted ahead.
-void dropTypedAhead(void*) { FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE)); }
+void windowsDropTypedAhead(void*) { FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE)); }
+
+namespace {
 
 // A disk file as standard input, and the offset its reading starts from
 // (another process may have read part of it before).
@@ -278,7 +289,9 @@ void removeHint() {
 }
 
 // The hint arrives in UTF-8, as every text for the console does.
-void waitForKey(const char* hint) {
+}  // namespace
+
+void windowsWaitForKey(void*, const char* hint) {
     ConsoleHint& shown = consoleHint;
     shown.units = hint == nullptr ? 0
                                   : MultiByteToWideChar(CP_UTF8, 0, hint, -1, shown.text,
@@ -291,33 +304,17 @@ void waitForKey(const char* hint) {
     waitForConsoleKey(&console);
 }
 
-ConsoleCore core;
-
-}  // namespace
-
-Console systemConsole() {
+ConsoleTraits windowsOpenConsole(void*) {
     windowsConsole.output = GetStdHandle(STD_OUTPUT_HANDLE);
     windowsConsole.outputIsConsole = isConsole(windowsConsole.output);
     windowsConsole.inputIsConsole = isConsole(GetStdHandle(STD_INPUT_HANDLE));
     findInputFile(windowsConsole);
     _setmode(0, _O_TEXT);
     _setmode(1, _O_TEXT);
-    const ConsolePlatform platform{
-        .state = &windowsConsole,
+    return ConsoleTraits{
         .outputInteractive = windowsConsole.outputIsConsole,
         .screenClears = windowsConsole.outputIsConsole,
         .interactiveEncoding = TextEncoding::Utf8,
         .inputInteractive = windowsConsole.inputIsConsole,
-        .readInput = readInput,
-        .writeOutput = writeOutput,
-        .clearScreen = clearConsole,
-        .waitForKey = waitForKey,
-        .availableMemory = availableMemory,
-        .inputFile = inputFile,
-        .readInputAt = readInputAt,
-        .seekInput = seekInput,
-        .dropTypedAhead = dropTypedAhead,
-        .reportWriteError = reportWriteError,
     };
-    return openConsoleCore(core, platform);
 }

@@ -1,8 +1,11 @@
-#include "console/available_memory.h"
+// The memory left to the process on Windows: the least of the physical
+// memory free, the commit charge left and the address space left.
+
+#include "platform/windows/windows_methods.h"
 
 #include <windows.h>
 
-bool availableMemory(std::uint64_t& bytes) {
+bool windowsAvailableMemory(void*, std::uint64_t& bytes) {
     MEMORYSTATUSEX status;
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return false;

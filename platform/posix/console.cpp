@@ -1,7 +1,10 @@
-#include "console/available_memory.h"
-#include "console/console.h"
-#include "console/console_core.h"
-#include "console/posix/terminal_key.h"
+// The console of Linux and other POSIX systems: standard input and output
+// through the system-call table, the terminal's encoding and its clear.
+
+#include "platform/posix/posix_methods.h"
+
+#include "platform/posix/system_calls.h"
+#include "platform/posix/terminal_key.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,13 +29,15 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 void waitUntilReady(int fd, short events) {
     pollfd ready{fd, events, 0};
-    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    while (systemCalls.poll(&ready, 1, -1) < 0 && errno == EINTR) {
     }
 }
 
-std::size_t readInput(void*, char* buffer, std::size_t capacity) {
+}  // namespace
+
+std::size_t posixReadInput(void*, char* buffer, std::size_t capacity) {
     for (;;) {
-        const ssize_t got = read(STDIN_FILENO, buffer, capacity);
+        const ssize_t got = systemCalls.read(STDIN_FILENO, buffer, capacity);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (wouldBlock(errno)) {
             waitUntilReady(STDIN_FILENO, POLLIN);
@@ -42,15 +47,19 @@ std::size_t readInput(void*, char* buffer, std::size_t capacity) {
     }
 }
 
+namespace {
+
 // Why the last write that failed did: its errno.
 int writeError = 0;
 
-bool writeOutput(void*, const char* bytes, std::size_t size) {
+}  // namespace
+
+bool posixWriteOutput(void*, const char* bytes, std::size_t size) {
     // A write may take only part of the bytes (a pipe, a signal, a file
     // reaching its size limit); the rest goes in the next one, so only a
     // write that takes none fails.
     while (size > 0) {
-        const ssize_t written = write(STDOUT_FILENO, bytes, size);
+        const ssize_t written = systemCalls.write(STDOUT_FILENO, bytes, size);
         if (written < 0) {
             if (wouldBlock(errno)) {
                 waitUntilReady(STDOUT_FILENO, POLLOUT);
@@ -74,10 +83,12 @@ bool writeOutput(void*, const char* bytes, std::size_t size) {
 
 // Home and clear the visible screen; the scrollback stays, so what was
 // typed can still be compared with the results.
-bool clearTerminal(void* state) {
+bool posixClearScreen(void* state) {
     static const char terminalClear[] = "\x1b[H\x1b[2J";
-    return writeOutput(state, terminalClear, sizeof terminalClear - 1);
+    return posixWriteOutput(state, terminalClear, sizeof terminalClear - 1);
 }
+
+namespace {
 
 // True when the terminal is declared dumb (TERM=dumb): it shows text only
 // and would print escape sequences as garbage. TERM is the one environment
@@ -88,40 +99,47 @@ bool isDumbTerminal() {
     return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
-bool inputFile(void*, std::uint64_t& size, std::uint64_t& position) {
+}  // namespace
+
+bool posixInputFile(void*, std::uint64_t& size, std::uint64_t& position) {
     struct stat status {};
     if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return false;
-    const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    const off_t at = systemCalls.lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (at < 0) return false;
     size = static_cast<std::uint64_t>(status.st_size);
     position = static_cast<std::uint64_t>(at);
     return true;
 }
 
-std::size_t readInputAt(void*, std::uint64_t offset, char* buffer, std::size_t capacity) {
+std::size_t posixReadInputAt(void*, std::uint64_t offset, char* buffer, std::size_t capacity) {
     for (;;) {
-        const ssize_t got = pread(STDIN_FILENO, buffer, capacity, static_cast<off_t>(offset));
+        const ssize_t got = systemCalls.pread(STDIN_FILENO, buffer, capacity, static_cast<off_t>(offset));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return 0;
     }
 }
 
-bool seekInput(void*, std::uint64_t offset) { return lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) >= 0; }
+bool posixSeekInput(void*, std::uint64_t offset) {
+    return systemCalls.lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
 
 // In the C library's words: the program never sets the locale's messages,
 // so they are the English ones the standard tools' users know.
-void reportWriteError(void*) {
+void posixReportWriteError(void*) {
     const char* const why = std::strerror(writeError);
     char line[256];
     const int length = std::snprintf(line, sizeof line, "%s%s\n", writeErrorPrefix, why);
-    if (length > 0 && write(STDERR_FILENO, line, std::min(static_cast<std::size_t>(length), sizeof line - 1)) < 0) {
+    const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
+    if (length > 0 && systemCalls.write(STDERR_FILENO, line, size) < 0) {
         // Standard error cannot be written either: there is nobody to tell.
     }
 }
 
 // The terminal's input queue: the rest of the line that was read in part,
 // and every line typed or pasted after it.
-void dropTypedAhead(void*) { tcflush(STDIN_FILENO, TCIFLUSH); }
+void posixDropTypedAhead(void*) { systemCalls.tcflush(STDIN_FILENO, TCIFLUSH); }
+
+namespace {
 
 // The terminal's encoding, from the locale's codeset: GBK and GB18030
 // terminals take the texts as they are, and so do GB2312 ones (plain
@@ -165,7 +183,9 @@ void removeHint() {
     }
 }
 
-void waitForKey(const char* hint) {
+}  // namespace
+
+void posixWaitForKey(void*, const char* hint) {
     static constexpr char faint[] = "\x1b[2m";
     static constexpr char normal[] = "\x1b[22m";
     const std::size_t length = hint != nullptr ? std::strlen(hint) : 0;
@@ -181,11 +201,7 @@ void waitForKey(const char* hint) {
     waitForTerminalKey(&shown);
 }
 
-ConsoleCore core;
-
-}  // namespace
-
-Console systemConsole() {
+ConsoleTraits posixOpenConsole(void*) {
     // A dead pipe, or a file at the size limit, must end output, not the
     // process: the write then fails (EPIPE, EFBIG), the rest of the output
     // is dropped and the run ends with the status of a failed output, where
@@ -193,21 +209,10 @@ Console systemConsole() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     const bool terminal = isatty(STDOUT_FILENO) == 1;
-    const ConsolePlatform platform{
+    return ConsoleTraits{
         .outputInteractive = terminal,
         .screenClears = terminal && !isDumbTerminal(),
         .interactiveEncoding = terminal ? terminalEncoding() : TextEncoding::Utf8,
         .inputInteractive = isatty(STDIN_FILENO) == 1,
-        .readInput = readInput,
-        .writeOutput = writeOutput,
-        .clearScreen = clearTerminal,
-        .waitForKey = waitForKey,
-        .availableMemory = availableMemory,
-        .inputFile = inputFile,
-        .readInputAt = readInputAt,
-        .seekInput = seekInput,
-        .dropTypedAhead = dropTypedAhead,
-        .reportWriteError = reportWriteError,
     };
-    return openConsoleCore(core, platform);
 }
