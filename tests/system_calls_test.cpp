@@ -1,21 +1,30 @@
-// The POSIX console against the system calls' hard cases, put into its
+// The system's console against the system calls' hard cases, put into its
 // system-call table in-process: reads and writes interrupted (EINTR), a
 // descriptor made non-blocking by another process (EAGAIN), short writes,
 // a reader gone (EPIPE) and a device that takes nothing, each as the
 // console must meet it, and the one line on standard error that a failed
-// output gets.
+// output gets; on Windows the C runtime's reads and writes and the reads
+// of a file at an offset.
 
 #include "platform/console.h"
-#include "platform/posix/system_calls.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "platform/windows/system_calls.h"
+#else
+#include "platform/posix/system_calls.h"
+
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -47,6 +56,77 @@ Step next(std::deque<Step>& steps) {
     steps.pop_front();
     return step;
 }
+
+#ifdef _WIN32
+
+constexpr int standardInput = 0;
+constexpr int standardOutput = 1;
+constexpr int standardError = 2;
+
+int fakeRead(int fd, void* buffer, unsigned int count) {
+    EXPECT_EQ(fd, standardInput);
+    const Step step = next(script.reads);
+    if (step.error != 0) {
+        errno = step.error;
+        return -1;
+    }
+    const std::size_t size = std::min({std::size_t{count}, step.bytes, script.input.size()});
+    std::memcpy(buffer, script.input.data(), size);
+    script.input.erase(0, size);
+    return static_cast<int>(size);
+}
+
+int fakeWrite(int fd, const void* buffer, unsigned int count) {
+    if (fd == standardError) {
+        script.errors.append(static_cast<const char*>(buffer), count);
+        return static_cast<int>(count);
+    }
+    EXPECT_EQ(fd, standardOutput);
+    const Step step = next(script.writes);
+    if (step.error != 0) {
+        errno = step.error;
+        return -1;
+    }
+    const std::size_t size = std::min(std::size_t{count}, step.bytes);
+    script.output.append(static_cast<const char*>(buffer), size);
+    return static_cast<int>(size);
+}
+
+// Reads at the offset the call gives, done at once.
+BOOL WINAPI fakeReadFile(HANDLE, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED at) {
+    const Step step = next(script.preads);
+    if (step.error != 0) {
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    }
+    const std::size_t from = at != nullptr ? at->Offset : 0;
+    const std::size_t size =
+        from >= script.input.size() ? 0 : std::min({std::size_t{count}, step.bytes, script.input.size() - from});
+    if (size != 0) std::memcpy(buffer, script.input.data() + from, size);
+    *got = static_cast<DWORD>(size);
+    return TRUE;
+}
+
+BOOL WINAPI fakeFlush(HANDLE) {
+    ++script.flushes;
+    return TRUE;
+}
+
+struct FakeCalls {
+    FakeCalls() {
+        script = Script{};
+        systemCalls = systemCallsOfTheSystem;
+        systemCalls.read = fakeRead;
+        systemCalls.write = fakeWrite;
+        systemCalls.readFile = fakeReadFile;
+        systemCalls.flushConsoleInput = fakeFlush;
+    }
+    ~FakeCalls() { systemCalls = systemCallsOfTheSystem; }
+    FakeCalls(const FakeCalls&) = delete;
+    FakeCalls& operator=(const FakeCalls&) = delete;
+};
+
+#else
 
 ssize_t fakeRead(int fd, void* buffer, std::size_t count) {
     EXPECT_EQ(fd, STDIN_FILENO);
@@ -124,6 +204,8 @@ struct FakeCalls {
     FakeCalls& operator=(const FakeCalls&) = delete;
 };
 
+#endif
+
 std::string readAll(std::size_t capacity = 64) {
     std::string got;
     char buffer[64];
@@ -134,6 +216,7 @@ std::string readAll(std::size_t capacity = 64) {
     }
 }
 
+#ifndef _WIN32
 TEST(SystemCalls, AnInterruptedReadIsMadeAgain) {
     const FakeCalls fake;
     script.input = "2\n1 1 3\n";
@@ -151,6 +234,8 @@ TEST(SystemCalls, AReadThatWouldBlockWaitsForInput) {
     EXPECT_EQ(readAll(), "5");
     EXPECT_EQ(script.polls, "in in ");
 }
+
+#endif
 
 TEST(SystemCalls, AReadThatFailsEndsTheInput) {
     const FakeCalls fake;
@@ -191,23 +276,31 @@ TEST_P(Writes, DeliverEveryByteOrFailWithTheReason) {
     EXPECT_EQ(script.errors, line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, Writes,
-    testing::Values(
+std::vector<WriteCase> writeCases() {
+    std::vector<WriteCase> cases{
         WriteCase{"allAtOnce", {}, true, "第1个方程：\n0 1\n", "", ""},
         // A pipe, a signal, a file near its size limit: the rest goes in the
         // next write, never a character lost or split.
         WriteCase{"shortWrites", {{0, 1}, {0, 2}, {0, 5}, {0, 1}, {0, 1}}, true, "第1个方程：\n0 1\n", "", ""},
-        WriteCase{"interrupted", {{EINTR, 0}, {0, 4}, {EINTR, 0}}, true, "第1个方程：\n0 1\n", "", ""},
-        WriteCase{"wouldBlock", {{EAGAIN, 0}, {0, 3}, {EAGAIN, 0}}, true, "第1个方程：\n0 1\n", "out out ", ""},
         // The reader went away: nothing more is written, and why is said once.
         WriteCase{"readerGone", {{0, 7}, {EPIPE, 0}}, false, "第1个", "", "Broken pipe"},
         WriteCase{"diskFull", {{ENOSPC, 0}}, false, "", "", "No space left on device"},
         // A device that takes nothing and says no error: trying again would
         // never end.
-        WriteCase{"takesNothing", {{0, 0}}, false, "", "", "No space left on device"}),
+        WriteCase{"takesNothing", {{0, 0}}, false, "", "", "No space left on device"},
+    };
+#ifndef _WIN32
+    cases.push_back(WriteCase{"interrupted", {{EINTR, 0}, {0, 4}, {EINTR, 0}}, true, "第1个方程：\n0 1\n", "", ""});
+    cases.push_back(WriteCase{"wouldBlock", {{EAGAIN, 0}, {0, 3}, {EAGAIN, 0}}, true, "第1个方程：\n0 1\n", "out out ", ""});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Writes, testing::ValuesIn(writeCases()),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 TEST(SystemCalls, AnInterruptedReadAtAnOffsetIsMadeAgain) {
     const FakeCalls fake;
     script.input = "0123456789";
@@ -219,6 +312,20 @@ TEST(SystemCalls, AnInterruptedReadAtAnOffsetIsMadeAgain) {
     EXPECT_EQ(systemPlatform.readInputAt(systemPlatform.state, 0, buffer, sizeof buffer), 0u);
 }
 
+#else
+TEST(SystemCalls, AReadAtAnOffsetTakesTheFileThere) {
+    const FakeCalls fake;
+    script.input = "0123456789";
+    script.preads = {{0, 4}};
+    char buffer[8];
+    ASSERT_EQ(systemPlatform.readInputAt(systemPlatform.state, 3, buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    script.preads = {{EIO, 0}};
+    EXPECT_EQ(systemPlatform.readInputAt(systemPlatform.state, 0, buffer, sizeof buffer), 0u);
+}
+#endif
+
+#ifndef _WIN32
 TEST(SystemCalls, AnInputThatCannotSeekSaysSo) {
     const FakeCalls fake;
     EXPECT_FALSE(systemPlatform.seekInput(systemPlatform.state, 10));
@@ -227,6 +334,8 @@ TEST(SystemCalls, AnInputThatCannotSeekSaysSo) {
 
 // The drop of typed input flushes the terminal's input queue, and only at
 // an interactive input.
+#endif
+
 TEST(SystemCalls, TheDropFlushesTheInputQueue) {
     const FakeCalls fake;
     systemPlatform.dropTypedAhead(systemPlatform.state);

@@ -4,6 +4,7 @@
 #include "platform/windows/windows_methods.h"
 
 #include "platform/windows/console_key.h"
+#include "platform/windows/system_calls.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -52,7 +53,7 @@ std::size_t readFileAt(HANDLE file, std::uint64_t offset, char* buffer, std::siz
     at.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (at.hEvent == nullptr) return 0;
     DWORD got = 0;
-    bool done = ReadFile(file, buffer, static_cast<DWORD>(capacity), &got, &at) != 0;
+    bool done = systemCalls.readFile(file, buffer, static_cast<DWORD>(capacity), &got, &at) != 0;
     if (!done && GetLastError() == ERROR_IO_PENDING) done = GetOverlappedResult(file, &at, &got, TRUE) != 0;
     CloseHandle(at.hEvent);
     return done ? got : 0;  // ERROR_HANDLE_EOF at the end
@@ -85,7 +86,7 @@ std::size_t windowsReadInput(void*, char* buffer, std::size_t capacity) {
     if (capacity > limit) capacity = limit;
     // Through the C runtime in text mode, as every native console program
     // reads: CRLF arrives as a line feed, Ctrl+Z ends the input.
-    const int got = _read(0, buffer, static_cast<unsigned int>(capacity));
+    const int got = systemCalls.read(0, buffer, static_cast<unsigned int>(capacity));
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
@@ -103,7 +104,7 @@ DWORD consoleError = 0;
 bool writeRedirected(const char* bytes, std::size_t size) {
     while (size > 0) {
         const unsigned int chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned int>(size);
-        const int written = _write(1, bytes, chunk);
+        const int written = systemCalls.write(1, bytes, chunk);
         if (written <= 0) {
             // A closed output, a reader gone, a full disk.
             writeErrno = written < 0 ? errno : ENOSPC;
@@ -139,7 +140,7 @@ bool writeToConsole(HANDLE output, const char* bytes, std::size_t size) {
         DWORD left = units > 0 ? static_cast<DWORD>(units) : 0;
         while (left > 0) {
             DWORD written = 0;
-            if (!WriteConsoleW(output, next, left, &written, nullptr) || written == 0) {
+            if (!systemCalls.writeConsole(output, next, left, &written, nullptr) || written == 0) {
                 consoleError = GetLastError();
                 if (consoleError == 0) consoleError = ERROR_WRITE_FAULT;
                 return false;
@@ -201,7 +202,7 @@ bool windowsSeekInput(void*, std::uint64_t offset) {
     if (!console.inputIsFile || offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
-    SetFilePointerEx(console.input, to, nullptr, FILE_BEGIN);
+    systemCalls.setFilePointer(console.input, to, nullptr, FILE_BEGIN);
     console.inputAt = offset;
     return true;
 }
@@ -223,11 +224,11 @@ void windowsReportWriteError(void*) {
     const int length = std::snprintf(line, sizeof line, "%s%s\n", writeErrorPrefix, why);
     if (length <= 0) return;
     const auto size = static_cast<unsigned int>(length);
-    _write(2, line, size < sizeof line ? size : static_cast<unsigned int>(sizeof line - 1));
+    systemCalls.write(2, line, size < sizeof line ? size : static_cast<unsigned int>(sizeof line - 1));
 }
 
 // The console's input records not yet read: keys typed or pasted ahead.
-void windowsDropTypedAhead(void*) { FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE)); }
+void windowsDropTypedAhead(void*) { systemCalls.flushConsoleInput(GetStdHandle(STD_INPUT_HANDLE)); }
 
 namespace {
 
