@@ -1,14 +1,13 @@
 #include "app/console_dialogue.h"
 
+#include "app/matrix_rows.h"
 #include "app/messages.h"
 #include "app/run_memory.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
 #include "console/output_writer.h"
+#include "input/equations.h"
+#include "input/input_reader.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -78,29 +77,23 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
     writeFormatted(d.out, text(d, Message::Instructions), n + 1);
     // From a regular file the equations are read ahead on every processor;
-    // their prompts are written all the same, and the numbers not read
-    // ahead (from the invalid or missing one on) are read here.
-    std::int64_t readAhead = readNumbersAhead(d.in, matrix.rows, n, d.settings.readAhead);
+    // their prompts are written all the same.
+    Equations equations;
+    startEquations(equations, d.in, matrixRows(matrix), d.settings.readAhead);
     // r goes on to the next equation only once this one is whole.
     for (std::int32_t r = 0; r < n;) {
         writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
-        // The equation's numbers read ahead: all of them, none, or those
-        // before the place where the read-ahead stopped.
-        const std::int64_t ahead = readAhead - static_cast<std::int64_t>(r) * (n + 1);
-        const auto first = static_cast<std::int32_t>(ahead < 0 ? 0 : ahead > n ? n + 1 : ahead);
-        NumberStatus status = NumberStatus::Ok;
-        const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
-        if (status == NumberStatus::Invalid) {
-            writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, first + read + 1);
+        const EquationRead read = readEquation(equations, r);
+        if (read.status == NumberStatus::Invalid) {
+            writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, read.number + 1);
             sayRefusedText(d);
             if (!asksAgain(d)) return false;
-            // The equation is read again from its first number; the
-            // equations before it stay as they were read.
+            // The equation is read again from its first number.
             prepareToAskAgain(d);
-            readAhead = std::min(readAhead, static_cast<std::int64_t>(r) * (n + 1));
+            readEquationAgain(equations, r);
             continue;
         }
-        if (status == NumberStatus::Ended) {
+        if (read.status == NumberStatus::Ended) {
             writeFormatted(d.out, text(d, Message::IncompleteInput), r + 1);
             return false;
         }
@@ -194,7 +187,7 @@ std::int32_t runDialogue(Console& console, const RunSettings& settings) {
     InputReader in;
     Dialogue d{console, out, in, settings};
     say(d, Message::Banner);
-    if (openReader(in, console, out)) {
+    if (openReader(in, console, flushWriter, &out)) {
         runSession(d);
     } else {
         // Without its buffer the reader cannot take a single number, so no

@@ -1,6 +1,6 @@
 #include "app/run_memory.h"
 
-#include "console/file_reader.h"
+#include "input/read_ahead.h"
 #include "console/output_writer.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"

@@ -1,10 +1,11 @@
-#include "solver/augmented_matrix.h"
-#include "platform/console.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
+#include "app/matrix_rows.h"
 #include "console/output_writer.h"
-#include "workers/processors.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
+#include "platform/console.h"
+#include "solver/augmented_matrix.h"
 #include "test_systems.h"
+#include "workers/processors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +60,7 @@ struct TextReader {
         platform.writeOutput = dropOutput;
         openConsole(console, platform);
         openOutput(out, console);
-        openReader(in, console, out);
+        openReader(in, console, flushWriter, &out);
     }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -162,9 +163,9 @@ void readFile(benchmark::State& state) {
         OutputWriter out;
         openOutput(out, console);
         InputReader in;
-        openReader(in, console, out);
+        openReader(in, console, flushWriter, &out);
         if (readCount(in).value != n) state.SkipWithError("count not read");
-        const std::int64_t ahead = readNumbersAhead(in, matrix.rows, n, settings);
+        const std::int64_t ahead = readNumbersAhead(in, matrixRows(matrix), settings);
         aheadRows = static_cast<std::int32_t>(ahead / (n + 1));
         for (std::int32_t r = aheadRows; r < n; ++r) {
             const auto first = static_cast<std::int32_t>(r == aheadRows ? ahead % (n + 1) : 0);

@@ -32,3 +32,6 @@ void writeBytes(OutputWriter& out, const char* bytes, std::size_t size);
 // it would be lost.
 void writeFormatted(OutputWriter& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void flushOutput(OutputWriter& out);
+
+// flushOutput on the writer at out, as an input reader's deliverOutput.
+inline void flushWriter(void* out) { flushOutput(*static_cast<OutputWriter*>(out)); }

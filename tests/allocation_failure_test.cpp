@@ -5,7 +5,7 @@
 // its blocks is refused.
 
 #include "app/console_dialogue.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
 #include "console/output_writer.h"
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"

@@ -5,7 +5,7 @@
 
 #include "app/console_dialogue.h"
 #include "app/run_memory.h"
-#include "console/file_reader.h"
+#include "input/read_ahead.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
 #include "tests/dialogue_texts.h"

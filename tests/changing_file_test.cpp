@@ -8,11 +8,12 @@
 // new one; so every outcome allowed is the stream's on one such mixture.
 
 #include "app/console_dialogue.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
+#include "app/matrix_rows.h"
 #include "console/output_writer.h"
-#include "solver/augmented_matrix.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
 #include "memory_console.h"
+#include "solver/augmented_matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ Reading streamReading(const std::string& text, std::int32_t n) {
 
 // The numbers the read-ahead has put in their places, from the first.
 std::int64_t numbersReadAhead(InputReader& in, AugmentedMatrix& matrix, const ReadAheadSettings& settings) {
-    return readNumbersAhead(in, matrix.rows, matrix.unknownCount, settings);
+    return readNumbersAhead(in, matrixRows(matrix), settings);
 }
 
 // The read-ahead, then the stream reader from where it stopped, on a file
@@ -200,7 +201,7 @@ Reading changingReading(const std::string& file, const std::vector<Change>& chan
     OutputWriter out;
     openOutput(out, f.console);
     InputReader in;
-    EXPECT_TRUE(openReader(in, f.console, out));
+    EXPECT_TRUE(openReader(in, f.console, flushWriter, &out));
     EXPECT_EQ(readCount(in).value, n);
     AugmentedMatrix matrix;
     EXPECT_TRUE(allocate(matrix, n));

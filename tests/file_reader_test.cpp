@@ -3,10 +3,11 @@
 // once as a stream, must write the same output, for teams of several sizes
 // and chunks small enough to put many cuts into every system.
 
-#include "solver/augmented_matrix.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
+#include "app/matrix_rows.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
 #include "memory_console.h"
+#include "solver/augmented_matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ void expectReadAheadAsTheStream(const std::string& text, int n, int whole, std::
         ASSERT_EQ(readCount(in).value, n);
         AugmentedMatrix matrix;
         ASSERT_TRUE(allocate(matrix, n));
-        const std::int64_t ahead = readNumbersAhead(in, matrix.rows, n, readAheadSettings(s));
+        const std::int64_t ahead = readNumbersAhead(in, matrixRows(matrix), readAheadSettings(s));
         const std::string shown = what + ", " + std::to_string(s.members) + " members, chunks of " + std::to_string(s.chunk);
         if (s.chunk >= soundChunk) {
             EXPECT_EQ(ahead, streamStop) << shown;

@@ -6,7 +6,7 @@
 
 #include "app/console_dialogue.h"
 #include "input/full_width.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
 #include "tests/dialogue_texts.h"
 #include "tests/gbk.h"
 #include "tests/memory_console.h"

@@ -155,7 +155,7 @@ void openMemoryReader(MemoryReader& reader) {
     reader.memory.recordsOutputAtRead = false;
     openMemoryConsole(reader.memory, TextEncoding::Gbk);
     openOutput(reader.out, reader.memory.console);
-    reader.opened = openReader(reader.in, reader.memory.console, reader.out);
+    reader.opened = openReader(reader.in, reader.memory.console, flushWriter, &reader.out);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "app/run_settings.h"
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
 #include "console/output_writer.h"
 
 #include <cstddef>

@@ -6,9 +6,10 @@
 // is accepted and then killed.
 
 #include "app/console_dialogue.h"
+#include "app/matrix_rows.h"
 #include "app/run_memory.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
 #include "solver/solve_settings.h"
@@ -136,7 +137,7 @@ TEST_P(ReadAheadMemory, HoldsNoMoreThanItsEstimate) {
     std::size_t peak = 0;
     {
         const CountedAllocations counted;
-        read = readNumbersAhead(reader.in, matrix.rows, c.n, c.settings);
+        read = readNumbersAhead(reader.in, matrixRows(matrix), c.settings);
         peak = counted.peak();
         EXPECT_FALSE(counted.overflowed());
     }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "input/typed_text.h"
 #include "platform/console.h"
-#include "console/output_writer.h"
-#include "console/typed_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +17,10 @@
 struct InputReader {
     static constexpr std::size_t chunkSize = std::size_t{1} << 16;
     Console* console = nullptr;
-    OutputWriter* output = nullptr;
+    // Delivers the output pending (deliverOutput(outputContext)); called
+    // before every read that may wait.
+    void (*deliverOutput)(void* context) = nullptr;
+    void* outputContext = nullptr;
     char* buffer = nullptr;  // chunkSize bytes
     std::size_t begin = 0;   // first unread byte
     std::size_t end = 0;     // one past the last byte read
@@ -51,8 +53,10 @@ enum class NumberStatus {
     Ended,    // the input ended before the number
 };
 
-// Returns false when the reader's buffer cannot be obtained.
-bool openReader(InputReader& in, Console& console, OutputWriter& output);
+// Opens a reader of the console's input that calls deliverOutput(context)
+// before every read that may wait. Returns false when the reader's buffer
+// cannot be obtained.
+bool openReader(InputReader& in, Console& console, void (*deliverOutput)(void* context), void* context);
 void closeReader(InputReader& in);
 
 // Makes the reader go on from offset of its input, a regular file that the

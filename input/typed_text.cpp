@@ -1,4 +1,4 @@
-#include "console/typed_text.h"
+#include "input/typed_text.h"
 
 #include <cstdint>
 #include <cstring>

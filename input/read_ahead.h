@@ -1,6 +1,7 @@
 #pragma once
 
-#include "console/input_reader.h"
+#include "input/equation_rows.h"
+#include "input/input_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,8 @@ struct ReadAheadSettings {
     std::int32_t members = 0;
 };
 
-// Reads ahead into rows (n rows of n+1 numbers, number i of the system in
-// row i / (n+1)) the numbers from the first up to the first invalid or
+// Reads ahead into rows (n = rows.count rows of n+1 numbers, number i of
+// the system in row i / (n+1)) the numbers from the first up to the first invalid or
 // missing one, at most n(n+1), and returns how many it placed. The reader
 // then goes on just after the last of them, as readNumber would have left
 // it. Returns 0, leaving the reader as it was, when standard input is not a
@@ -53,8 +54,7 @@ struct ReadAheadSettings {
 // one as the read-ahead saw it. The members read the chunks of a wave at
 // once, in no set order, so a file rewritten meanwhile may be met in
 // pieces of its old and its new content, each as it was when read.
-std::int64_t readNumbersAhead(InputReader& in, double* const* rows, std::int32_t n,
-                              const ReadAheadSettings& settings = {});
+std::int64_t readNumbersAhead(InputReader& in, const EquationRows& rows, const ReadAheadSettings& settings = {});
 
 // The most memory readNumbersAhead holds while it reads a system of n
 // unknowns from where the reader stands now, its team's threads included:

@@ -1,4 +1,4 @@
-#include "console/input_reader.h"
+#include "input/input_reader.h"
 
 #include "input/byte_classes.h"
 #include "input/decimal_digit.h"
@@ -43,7 +43,7 @@ void skipByteOrderMark(InputReader& in) {
 bool fill(InputReader& in) {
     in.begin = in.end = 0;
     while (!in.ended) {
-        flushOutput(*in.output);
+        in.deliverOutput(in.outputContext);
         const std::size_t got = consoleRead(*in.console, in.buffer, InputReader::chunkSize);
         if (got == 0) {
             in.ended = true;
@@ -71,7 +71,7 @@ bool holdBytes(InputReader& in, std::size_t wanted) {
         in.begin = 0;
     }
     while (in.end < wanted && !in.ended) {
-        flushOutput(*in.output);
+        in.deliverOutput(in.outputContext);
         const std::size_t got = consoleRead(*in.console, in.buffer + in.end, InputReader::chunkSize - in.end);
         if (got == 0) in.ended = true;
         in.end += got;
@@ -196,10 +196,11 @@ NumberStatus readScannedNumber(InputReader& in, double& value) {
 
 }  // namespace
 
-bool openReader(InputReader& in, Console& console, OutputWriter& output) {
+bool openReader(InputReader& in, Console& console, void (*deliverOutput)(void* context), void* context) {
     in = InputReader{};
     in.console = &console;
-    in.output = &output;
+    in.deliverOutput = deliverOutput;
+    in.outputContext = context;
     in.buffer = static_cast<char*>(std::malloc(InputReader::chunkSize));
     return in.buffer != nullptr;
 }
@@ -234,7 +235,7 @@ bool resumeReader(InputReader& in, std::uint64_t offset, const char* next) {
 void dropTypedAhead(InputReader& in) {
     // What the person is shown before the drop (the refusal) does not wait
     // for the next read; the drop then takes only what was typed before it.
-    flushOutput(*in.output);
+    in.deliverOutput(in.outputContext);
     in.begin = in.end = 0;
     consoleDropTypedAhead(*in.console);
 }

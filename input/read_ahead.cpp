@@ -1,4 +1,4 @@
-#include "console/file_reader.h"
+#include "input/read_ahead.h"
 
 #include "input/byte_classes.h"
 #include "input/number_parser.h"
@@ -89,7 +89,7 @@ struct ReadAhead {
     std::int64_t placing = -1;     // first chunk of the wave whose values are placed now, -1 none
     std::int64_t reading = -1;     // first chunk of the wave read now, -1 none
     std::atomic<std::int32_t> nextSlot{0};
-    double* const* rows = nullptr;
+    EquationRows rows;
     std::int32_t columns = 0;      // n + 1
     std::int64_t total = 0;        // numbers the system has
 };
@@ -260,7 +260,7 @@ void copyIntoRows(const ReadAhead& a, std::int64_t index, const double* values, 
     while (count > 0) {
         const std::int64_t room = a.columns - column;
         const std::int64_t piece = count < room ? count : room;
-        std::memcpy(a.rows[row] + column, values, static_cast<std::size_t>(piece) * sizeof(double));
+        std::memcpy(equationRow(a.rows, row) + column, values, static_cast<std::size_t>(piece) * sizeof(double));
         values += piece;
         count -= piece;
         ++row;
@@ -283,11 +283,12 @@ void placeChunk(const ReadAhead& a, const Slot& slot, std::int64_t c) {
     const std::int64_t index = chunk.first + stored;
     auto row = static_cast<std::int32_t>(index / a.columns);
     auto column = static_cast<std::int32_t>(index % a.columns);
-    const auto place = [&a, &row, &column](std::int64_t, double value) {
-        a.rows[row][column] = value;
-        if (++column == a.columns) {
+    double* target = equationRow(a.rows, row);
+    const auto place = [&a, &row, &column, &target](std::int64_t, double value) {
+        target[column] = value;
+        if (++column == a.columns && ++row < a.rows.count) {
             column = 0;
-            ++row;
+            target = equationRow(a.rows, row);
         }
     };
     scanNumbers(slot.text, slot.resume, wanted - stored, place);
@@ -484,11 +485,10 @@ std::int32_t readAheadMembers(const InputReader& in, std::int32_t n, const ReadA
     return planReadAhead(a, in, n, settings) ? a.members : 0;
 }
 
-std::int64_t readNumbersAhead(InputReader& in, double* const* rows, std::int32_t n,
-                              const ReadAheadSettings& settings) {
+std::int64_t readNumbersAhead(InputReader& in, const EquationRows& rows, const ReadAheadSettings& settings) {
     ReadAhead a;
     a.rows = rows;
-    if (!planReadAhead(a, in, n, settings)) return 0;
+    if (!planReadAhead(a, in, rows.count, settings)) return 0;
     if (!obtainBuffers(a)) {
         freeAll(a);
         return 0;
