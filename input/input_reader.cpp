@@ -291,14 +291,14 @@ std::int32_t readNumbers(InputReader& in, double* values, std::int32_t count, Nu
     status = NumberStatus::Ok;
     std::int32_t k = 0;
     while (k < count) {
-        // While the buffer holds a whole window, the plain numbers of each
-        // at once; from the first that is not plain on, readNumber.
+        // The numbers the buffer holds whole, in the quick loop; the one it
+        // stops at, and what may come after it, through readNumber.
         const char* const end = in.buffer + in.end;
         double* const place = values + k;
-        const PlainRun plain = scanPlainRun(in.buffer + in.begin, end, end, count - k,
-                                                        [place](std::int32_t i, double value) { place[i] = value; });
-        k += plain.count;
-        in.begin = static_cast<std::size_t>(plain.next - in.buffer);
+        const QuickNumbers quick = readQuickNumbers(in.buffer + in.begin, end, end, count - k,
+                                                    [place](std::int64_t i, double value) { place[i] = value; });
+        k += static_cast<std::int32_t>(quick.count);
+        in.begin = static_cast<std::size_t>(quick.next - in.buffer);
         if (k == count) break;
         double value = 0.0;
         status = readNumber(in, value);

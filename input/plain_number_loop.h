@@ -1,17 +1,22 @@
 #pragma once
 
+// The readers' hot loop, written once for the stream reader and the file
+// reader: the plain numbers of a buffer read a whole window at a time
+// (scanPlainNumbers), then converted (plainDigitsValue), window after
+// window for as long as each begins with one, and the numbers between that
+// readBufferedNumber takes in one step. It is inline and always inlined,
+// the one call of each reader turned into its own loop, with the place of
+// the next value kept in a register. What neither takes is each reader's
+// own to read, through the scanner.
+
+#include "input/byte_classes.h"
+#include "input/number_parser.h"
 #include "input/plain_number.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
-
-// The readers' hot loop, written once for the stream reader and the file
-// reader: the plain numbers of a buffer read a whole window at a time
-// (scanPlainNumbers), then converted (plainDigitsValue), window after
-// window for as long as each begins with one. It is inline and always
-// inlined, the one call of each reader turned into its own loop, with the
-// place of the next value kept in a register.
 
 // What scanPlainRun did.
 struct PlainRun {
@@ -67,4 +72,58 @@ template <typename Store>
     scan.next = p;
     scan.count = count;
     return scan;
+}
+
+// What readQuickNumbers did.
+struct QuickNumbers {
+    const char* next = nullptr;   // where the reader goes on
+    const char* after = nullptr;  // just after the last number taken; null when none was
+    std::int64_t count = 0;       // numbers taken
+};
+
+// Reads numbers from `from` (where a value may begin) on, as reading them
+// one at a time would give them, for as long as each is plain (whole
+// windows before textEnd and their reach before readableEnd, as
+// scanPlainRun reads them) or one that readBufferedNumber takes before
+// textEnd, the whitespace between skipped; hands each value to
+// store(i, value) in order, at most `wanted` of them, and a store of
+// nullptr only counts. Stops after `wanted`, at the end of the text (next
+// is then textEnd), and at a value neither takes (next is then its first
+// byte).
+template <typename Store>
+[[gnu::always_inline]] inline QuickNumbers readQuickNumbers(const char* from, const char* textEnd,
+                                                            const char* readableEnd, std::int64_t wanted,
+                                                            Store store) {
+    constexpr bool counting = std::is_same_v<Store, std::nullptr_t>;
+    QuickNumbers quick;
+    const char* p = from;
+    while (quick.count < wanted) {
+        constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+        const std::int64_t left = wanted - quick.count;
+        const auto runWanted = static_cast<std::int32_t>(left < most ? left : most);
+        PlainRun plain;
+        if constexpr (counting) {
+            plain = scanPlainRun(p, textEnd, readableEnd, runWanted, nullptr);
+        } else {
+            const std::int64_t base = quick.count;
+            plain = scanPlainRun(p, textEnd, readableEnd, runWanted,
+                                 [&store, base](std::int32_t i, double value) { store(base + i, value); });
+        }
+        p = plain.next;
+        if (plain.count > 0) {
+            quick.count += plain.count;
+            quick.after = plain.after;
+            if (quick.count == wanted) break;
+        }
+        while (p != textEnd && isNumberSpace(*p)) ++p;
+        double value = 0.0;
+        std::size_t length = 0;
+        if (p == textEnd || !readBufferedNumber(p, textEnd, value, length)) break;
+        p += length;
+        if constexpr (!counting) store(quick.count, value);
+        quick.after = p;
+        ++quick.count;
+    }
+    quick.next = p;
+    return quick;
 }

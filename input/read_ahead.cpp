@@ -163,50 +163,35 @@ struct Scanned {
 // counts.
 template <typename Store>
 Scanned scanNumbers(const ChunkText& text, const char* from, std::int64_t wanted, Store store) {
-    constexpr bool counting = std::is_same_v<Store, std::nullptr_t>;
     Scanned result;
     const char* p = from;
     const char* const end = text.end;
     while (result.count < wanted) {
-        // Whole windows inside the text (and their reach inside the
-        // buffer): the plain numbers of each at once.
-        constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
-        const std::int64_t left = wanted - result.count;
-        const auto windowsWanted = static_cast<std::int32_t>(left < most ? left : most);
-        PlainRun plain;
-        if constexpr (counting) {
-            plain = scanPlainRun(p, end, text.readable, windowsWanted, nullptr);
+        QuickNumbers quick;
+        if constexpr (std::is_same_v<Store, std::nullptr_t>) {
+            quick = readQuickNumbers(p, end, text.readable, wanted - result.count, nullptr);
         } else {
             const std::int64_t base = result.count;
-            const auto take = [&store, base](std::int32_t i, double value) { store(base + i, value); };
-            plain = scanPlainRun(p, end, text.readable, windowsWanted, take);
+            quick = readQuickNumbers(p, end, text.readable, wanted - result.count,
+                                     [&store, base](std::int64_t i, double value) { store(base + i, value); });
         }
-        p = plain.next;
-        if (plain.count > 0) {
-            result.count += plain.count;
-            result.after = plain.after;
-            if (result.count == wanted) break;
+        p = quick.next;
+        if (quick.count > 0) {
+            result.count += quick.count;
+            result.after = quick.after;
         }
-        while (p != end && isNumberSpace(*p)) ++p;
-        if (p == end) break;
+        if (result.count == wanted || p == end) break;
+        // What neither quick way takes, through the scanner: it ends inside
+        // the text, which ends in whitespace unless the file ends it.
+        NumberScanner scanner;
+        startNumber(scanner);
+        p += scanNumberPiece(scanner, p, end);
         double value = 0.0;
-        std::size_t length = 0;
-        if (readBufferedNumber(p, end, value, length)) {
-            p += length;
-        } else {
-            NumberScanner scanner;
-            startNumber(scanner);
-            p += scanNumberPiece(scanner, p, end);
-            if (!numberEnded(scanner) && !text.inputEnds) {
-                result.stopped = true;  // cannot happen: the chunk ends in whitespace
-                break;
-            }
-            if (!finishNumber(scanner, value)) {
-                result.stopped = true;
-                break;
-            }
+        if (!finishNumber(scanner, value)) {
+            result.stopped = true;
+            break;
         }
-        if constexpr (!counting) store(result.count, value);
+        if constexpr (!std::is_same_v<Store, std::nullptr_t>) store(result.count, value);
         result.after = p;
         ++result.count;
     }

@@ -21,7 +21,7 @@ namespace {
 
 // How the numbers of a system are written.
 enum class Numbers {
-    Varied,    // short decimals, integers, exponents, numbers of many digits
+    Varied,    // short decimals, integers, exponents, numbers of many digits, tiny ones
     OneDigit,  // a digit, or a sign and a digit: more numbers to a chunk than its values hold
 };
 
@@ -42,6 +42,9 @@ std::string systemText(std::mt19937_64& random, int n, std::vector<std::size_t>*
             case 0: std::snprintf(number, sizeof number, "%d", static_cast<int>(value)); break;
             case 1: std::snprintf(number, sizeof number, "%.3e", value); break;
             case 2: std::snprintf(number, sizeof number, "%.30f", value); break;
+            // A coefficient so small it rounds to a signed zero: valid, and
+            // the scanner's to read.
+            case 3: std::snprintf(number, sizeof number, k == r ? "%.6f" : "%.2fe-400", value); break;
             case 8: std::snprintf(number, sizeof number, "%d", static_cast<int>(value) % 10); break;
             default: std::snprintf(number, sizeof number, "%.6f", value); break;
             }
