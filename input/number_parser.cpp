@@ -50,28 +50,28 @@ const char* digitsEnd(const char* p, const char* last) {
 
 // Skips the zeros at the start of a run while no significant digit has been
 // taken yet; returns where the rest of the run begins.
-const char* skipLeadingZeros(const NumberScanner& s, const char* p, const char* end) {
-    if (s.kept != 0) return p;
+const char* skipLeadingZeros(const NumberScanner& scanner, const char* p, const char* end) {
+    if (scanner.kept != 0) return p;
     while (p != end && *p == '0') ++p;
     return p;
 }
 
 // Takes digits from the first significant one on: kept while there is room,
 // and past that only remembered as all zeros or not.
-void takeDigits(NumberScanner& s, const char* p, const char* end) {
-    const std::size_t room = NumberScanner::keptDigits - s.kept;
+void takeDigits(NumberScanner& scanner, const char* p, const char* end) {
+    const std::size_t room = NumberScanner::keptDigits - scanner.kept;
     const std::size_t count = static_cast<std::size_t>(end - p);
     const std::size_t keep = count < room ? count : room;
-    std::memcpy(s.digits + s.kept, p, keep);
-    s.kept += keep;
-    for (p += keep; p != end && !s.nonZeroDropped; ++p) s.nonZeroDropped = *p != '0';
+    std::memcpy(scanner.digits + scanner.kept, p, keep);
+    scanner.kept += keep;
+    for (p += keep; p != end && !scanner.nonZeroDropped; ++p) scanner.nonZeroDropped = *p != '0';
 }
 
 // Moves the lead position by a count of digits, saturating.
-void movePosition(NumberScanner& s, std::int64_t by) {
-    s.leadPosition += by;
-    if (s.leadPosition > positionLimit) s.leadPosition = positionLimit;
-    if (s.leadPosition < -positionLimit) s.leadPosition = -positionLimit;
+void movePosition(NumberScanner& scanner, std::int64_t by) {
+    scanner.leadPosition += by;
+    if (scanner.leadPosition > positionLimit) scanner.leadPosition = positionLimit;
+    if (scanner.leadPosition < -positionLimit) scanner.leadPosition = -positionLimit;
 }
 
 // The steps of the scan, one for each phase it can be in before the number
@@ -87,19 +87,19 @@ void movePosition(NumberScanner& s, std::int64_t by) {
 // nothing.
 
 // Before any digit: a sign (once), a point or the first digit.
-const char* takeStart(NumberScanner& s, const char* p) {
+const char* takeStart(NumberScanner& scanner, const char* p) {
     const char c = *p;
     if (isDigit(c)) {
-        s.phase = Phase::Integer;
+        scanner.phase = Phase::Integer;
         return p;  // the digit is taken by the next step
     }
     if (c == '.') {
-        s.phase = Phase::PointAfterNothing;
-    } else if (s.phase == Phase::Start && isSign(c)) {
-        s.phase = Phase::Sign;
-        s.negative = c == '-';
+        scanner.phase = Phase::PointAfterNothing;
+    } else if (scanner.phase == Phase::Start && isSign(c)) {
+        scanner.phase = Phase::Sign;
+        scanner.negative = c == '-';
     } else {
-        s.phase = Phase::Invalid;
+        scanner.phase = Phase::Invalid;
         return p;
     }
     return p + 1;
@@ -107,18 +107,18 @@ const char* takeStart(NumberScanner& s, const char* p) {
 
 // A run of digits at once, and what follows it: this is where a long
 // number spends its time.
-const char* takeInteger(NumberScanner& s, const char* p, const char* last) {
+const char* takeInteger(NumberScanner& scanner, const char* p, const char* last) {
     const char* end = digitsEnd(p, last);
-    const char* significant = skipLeadingZeros(s, p, end);
-    takeDigits(s, significant, end);
-    movePosition(s, end - significant);
+    const char* significant = skipLeadingZeros(scanner, p, end);
+    takeDigits(scanner, significant, end);
+    movePosition(scanner, end - significant);
     if (end == last) return end;
     if (*end == '.') {
-        s.phase = Phase::PointAfterInteger;
+        scanner.phase = Phase::PointAfterInteger;
     } else if (isExponentMark(*end)) {
-        s.phase = Phase::Exponent;
+        scanner.phase = Phase::Exponent;
     } else {
-        s.phase = endAt(*end);
+        scanner.phase = endAt(*end);
         return end;
     }
     return end + 1;
@@ -126,67 +126,67 @@ const char* takeInteger(NumberScanner& s, const char* p, const char* last) {
 
 // After the point: a run of fraction digits at once, then the exponent
 // mark or the end of the number.
-const char* takeFraction(NumberScanner& s, const char* p, const char* last) {
+const char* takeFraction(NumberScanner& scanner, const char* p, const char* last) {
     const char c = *p;
     if (isDigit(c)) {
         const char* end = digitsEnd(p, last);
-        const char* significant = skipLeadingZeros(s, p, end);
-        movePosition(s, p - significant);
-        takeDigits(s, significant, end);
-        s.phase = Phase::Fraction;
+        const char* significant = skipLeadingZeros(scanner, p, end);
+        movePosition(scanner, p - significant);
+        takeDigits(scanner, significant, end);
+        scanner.phase = Phase::Fraction;
         return end;
     }
-    if (s.phase == Phase::PointAfterNothing) {
-        s.phase = Phase::Invalid;
+    if (scanner.phase == Phase::PointAfterNothing) {
+        scanner.phase = Phase::Invalid;
     } else if (isExponentMark(c)) {
-        s.phase = Phase::Exponent;
+        scanner.phase = Phase::Exponent;
         return p + 1;
     } else {
-        s.phase = endAt(c);
+        scanner.phase = endAt(c);
     }
     return p;
 }
 
 // After the exponent mark: its sign (once), then a digit must come.
-const char* takeExponentStart(NumberScanner& s, const char* p) {
+const char* takeExponentStart(NumberScanner& scanner, const char* p) {
     const char c = *p;
     if (isDigit(c)) {
-        s.phase = Phase::ExponentDigits;
+        scanner.phase = Phase::ExponentDigits;
         return p;  // the digit is taken by the next step
     }
-    if (s.phase == Phase::Exponent && isSign(c)) {
-        s.phase = Phase::ExponentSign;
-        s.negativeExponent = c == '-';
+    if (scanner.phase == Phase::Exponent && isSign(c)) {
+        scanner.phase = Phase::ExponentSign;
+        scanner.negativeExponent = c == '-';
         return p + 1;
     }
-    s.phase = Phase::Invalid;
+    scanner.phase = Phase::Invalid;
     return p;
 }
 
-const char* takeExponentDigits(NumberScanner& s, const char* p, const char* last) {
+const char* takeExponentDigits(NumberScanner& scanner, const char* p, const char* last) {
     for (; p != last && isDigit(*p); ++p) {
-        if (s.exponent < exponentLimit) s.exponent = s.exponent * 10 + (*p - '0');
+        if (scanner.exponent < exponentLimit) scanner.exponent = scanner.exponent * 10 + (*p - '0');
     }
-    if (p != last) s.phase = endAt(*p);
+    if (p != last) scanner.phase = endAt(*p);
     return p;
 }
 
-const char* takeStep(NumberScanner& s, const char* p, const char* last) {
-    switch (s.phase) {
+const char* takeStep(NumberScanner& scanner, const char* p, const char* last) {
+    switch (scanner.phase) {
     case Phase::Start:
     case Phase::Sign:
-        return takeStart(s, p);
+        return takeStart(scanner, p);
     case Phase::Integer:
-        return takeInteger(s, p, last);
+        return takeInteger(scanner, p, last);
     case Phase::PointAfterNothing:
     case Phase::PointAfterInteger:
     case Phase::Fraction:
-        return takeFraction(s, p, last);
+        return takeFraction(scanner, p, last);
     case Phase::Exponent:
     case Phase::ExponentSign:
-        return takeExponentStart(s, p);
+        return takeExponentStart(scanner, p);
     case Phase::ExponentDigits:
-        return takeExponentDigits(s, p, last);
+        return takeExponentDigits(scanner, p, last);
     case Phase::Ended:
     case Phase::Invalid:
         break;
@@ -225,16 +225,16 @@ void startNumber(NumberScanner& scanner) {
     scanner.exponent = 0;
 }
 
-std::size_t scanNumberPiece(NumberScanner& s, const char* first, const char* last) {
+std::size_t scanNumberPiece(NumberScanner& scanner, const char* first, const char* last) {
     const char* p = first;
-    while (p != last && !numberEnded(s)) p = takeStep(s, p, last);
+    while (p != last && !numberEnded(scanner)) p = takeStep(scanner, p, last);
     return static_cast<std::size_t>(p - first);
 }
 
 bool numberEnded(const NumberScanner& scanner) { return scanner.phase == Phase::Ended || scanner.phase == Phase::Invalid; }
 
-bool finishNumber(NumberScanner& s, double& value) {
-    switch (s.phase) {
+bool finishNumber(NumberScanner& scanner, double& value) {
+    switch (scanner.phase) {
     case Phase::Integer:
     case Phase::PointAfterInteger:
     case Phase::Fraction:
@@ -243,15 +243,16 @@ bool finishNumber(NumberScanner& s, double& value) {
         break;
     default:
         // Nothing that is a number, or the input ended inside one.
-        s.phase = Phase::Invalid;
+        scanner.phase = Phase::Invalid;
         return false;
     }
-    const double zero = s.negative ? -0.0 : 0.0;
-    if (s.kept == 0) {
+    const double zero = scanner.negative ? -0.0 : 0.0;
+    if (scanner.kept == 0) {
         value = zero;
         return true;
     }
-    const std::int64_t lead = s.leadPosition + (s.negativeExponent ? -s.exponent : s.exponent) - 1;
+    const std::int64_t exponent = scanner.negativeExponent ? -scanner.exponent : scanner.exponent;
+    const std::int64_t lead = scanner.leadPosition + exponent - 1;
     if (lead > largestLead) return false;
     if (lead < smallestLead) {
         value = zero;
@@ -260,20 +261,20 @@ bool finishNumber(NumberScanner& s, double& value) {
     // The digits past the kept ones lie strictly between two of the kept
     // number's neighbours in its last kept place; a 1 one place further
     // stands for them, and no rounding boundary lies between the two.
-    std::size_t written = s.kept;
-    if (s.nonZeroDropped) s.digits[written++] = '1';
-    char* const end = s.digits + sizeof s.digits;
-    char* p = s.digits + written;
+    std::size_t written = scanner.kept;
+    if (scanner.nonZeroDropped) scanner.digits[written++] = '1';
+    char* const end = scanner.digits + sizeof scanner.digits;
+    char* p = scanner.digits + written;
     *p++ = 'e';
     p = std::to_chars(p, end, lead - static_cast<std::int64_t>(written - 1)).ptr;
     double magnitude = 0.0;
-    const std::from_chars_result converted = std::from_chars(s.digits, p, magnitude, std::chars_format::general);
+    const std::from_chars_result converted = std::from_chars(scanner.digits, p, magnitude, std::chars_format::general);
     if (converted.ec == std::errc::result_out_of_range) {
         if (lead >= 0) return false;
         value = zero;
         return true;
     }
     if (converted.ec != std::errc{}) return false;
-    value = s.negative ? -magnitude : magnitude;
+    value = scanner.negative ? -magnitude : magnitude;
     return true;
 }

@@ -1,3 +1,6 @@
+// Reading the rest of a regular file ahead on a worker team: the chunks
+// cut at whitespace, read and scanned at once, their numbers placed.
+
 #include "input/read_ahead.h"
 
 #include "input/byte_classes.h"
@@ -20,8 +23,7 @@ namespace {
 // system of fewer numbers), so the read-ahead takes a mebibyte per member
 // whatever the file's size. Eight small slots to a member rather than two
 // large ones let the members that are free take the chunks of one that is
-// slowed (measured: n = 2000 read some 12% faster than with two slots of
-// 256 KiB).
+// slowed.
 constexpr std::int32_t slotsPerMember = 8;
 constexpr std::size_t usualChunk = std::size_t{1} << 16;
 // Below this much text one processor reads as fast as a team can start.
@@ -94,9 +96,11 @@ struct ReadAhead {
     std::int64_t total = 0;        // numbers the system has
 };
 
-std::uint64_t chunkOffset(const ReadAhead& a, std::int64_t c) { return a.start + static_cast<std::uint64_t>(c) * a.step; }
+std::uint64_t chunkOffset(const ReadAhead& ahead, std::int64_t c) {
+    return ahead.start + static_cast<std::uint64_t>(c) * ahead.step;
+}
 
-ChunkResult& chunkResult(const ReadAhead& a, std::int64_t c) { return a.chunks[c % (2 * a.wave)]; }
+ChunkResult& chunkResult(const ReadAhead& ahead, std::int64_t c) { return ahead.chunks[c % (2 * ahead.wave)]; }
 
 // Reads chunk c into buffer and finds its text. A cut lies at the first
 // whitespace byte at or after the nominal one; the chunk runs from its own
@@ -111,19 +115,19 @@ ChunkResult& chunkResult(const ReadAhead& a, std::int64_t c) { return a.chunks[c
 // read); the bytes the stream reader holds are taken from it, as it has
 // them. What one chunk's text is then is what the file held when it was
 // read; that it joins the text of the chunk before is for numberChunks.
-ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
+ChunkText loadChunk(const ReadAhead& ahead, std::int64_t c, char* buffer) {
     ChunkText text;
-    const std::uint64_t from = chunkOffset(a, c);
-    if (from >= a.size) return text;
-    std::uint64_t want = a.size - from;
-    if (want > a.bufferBytes) want = a.bufferBytes;
+    const std::uint64_t from = chunkOffset(ahead, c);
+    if (from >= ahead.size) return text;
+    std::uint64_t want = ahead.size - from;
+    if (want > ahead.bufferBytes) want = ahead.bufferBytes;
     std::size_t got = 0;
-    if (from < a.heldEnd) {
-        got = static_cast<std::size_t>(a.heldEnd - from < want ? a.heldEnd - from : want);
-        std::memcpy(buffer, a.held + (from - a.start), got);
+    if (from < ahead.heldEnd) {
+        got = static_cast<std::size_t>(ahead.heldEnd - from < want ? ahead.heldEnd - from : want);
+        std::memcpy(buffer, ahead.held + (from - ahead.start), got);
     }
     while (got < want) {
-        const std::size_t piece = consoleReadAt(*a.console, from + got, buffer + got, want - got);
+        const std::size_t piece = consoleReadAt(*ahead.console, from + got, buffer + got, want - got);
         if (piece == 0) return text;  // the file shrank or cannot be read: not sound
         got += piece;
     }
@@ -133,13 +137,13 @@ ChunkText loadChunk(const ReadAhead& a, std::int64_t c, char* buffer) {
         while (begin != last && !isNumberSpace(*begin)) ++begin;
         if (begin == last) return text;
     }
-    if (from + a.step >= a.size) {
+    if (from + ahead.step >= ahead.size) {
         char beyond = 0;
-        if (consoleReadAt(*a.console, a.size, &beyond, 1) != 0) return text;
+        if (consoleReadAt(*ahead.console, ahead.size, &beyond, 1) != 0) return text;
         text.end = last;
         text.inputEnds = true;
     } else {
-        const char* cut = buffer + a.step;
+        const char* cut = buffer + ahead.step;
         while (cut != last && !isNumberSpace(*cut)) ++cut;
         if (cut == last) return text;
         text.end = cut + 1;
@@ -201,32 +205,33 @@ Scanned scanNumbers(const ChunkText& text, const char* from, std::int64_t wanted
 
 // Where the reader would go on after the number that ends at `after` in
 // the slot's text.
-void noteAfter(const ReadAhead& a, ChunkResult& chunk, const Slot& slot, std::int64_t c, const char* after) {
-    chunk.after = chunkOffset(a, c) + static_cast<std::uint64_t>(after - slot.buffer);
+void noteAfter(const ReadAhead& ahead, ChunkResult& chunk, const Slot& slot, std::int64_t c, const char* after) {
+    chunk.after = chunkOffset(ahead, c) + static_cast<std::uint64_t>(after - slot.buffer);
     chunk.endsInput = after == slot.text.readable;
     chunk.afterByte = chunk.endsInput ? '\0' : *after;
 }
 
 // Reads chunk c into the slot and scans it once: the values of its numbers
 // into the slot's values while they fit, the rest only counted.
-void readChunk(ReadAhead& a, Slot& slot, std::int64_t c) {
-    ChunkResult& chunk = chunkResult(a, c);
+void readChunk(ReadAhead& ahead, Slot& slot, std::int64_t c) {
+    ChunkResult& chunk = chunkResult(ahead, c);
     slot.stored = 0;
-    slot.text = loadChunk(a, c, slot.buffer);
+    slot.text = loadChunk(ahead, c, slot.buffer);
     if (!slot.text.sound) {
         chunk.count = 0;
         chunk.stopped = true;
         return;
     }
-    const std::uint64_t from = chunkOffset(a, c);
+    const std::uint64_t from = chunkOffset(ahead, c);
     chunk.begin = from + static_cast<std::uint64_t>(slot.text.begin - slot.buffer);
     if (!slot.text.inputEnds) chunk.cut = from + static_cast<std::uint64_t>(slot.text.end - 1 - slot.buffer);
     double* const values = slot.values;
     Scanned scanned =
-        scanNumbers(slot.text, slot.text.begin, a.valueRoom, [values](std::int64_t i, double value) { values[i] = value; });
+        scanNumbers(slot.text, slot.text.begin, ahead.valueRoom,
+                    [values](std::int64_t i, double value) { values[i] = value; });
     slot.stored = scanned.count;
     slot.resume = scanned.next;
-    if (scanned.count == a.valueRoom && !scanned.stopped) {
+    if (scanned.count == ahead.valueRoom && !scanned.stopped) {
         const Scanned rest = scanNumbers(slot.text, scanned.next, std::numeric_limits<std::int64_t>::max(), nullptr);
         scanned.count += rest.count;
         scanned.stopped = rest.stopped;
@@ -234,18 +239,18 @@ void readChunk(ReadAhead& a, Slot& slot, std::int64_t c) {
     }
     chunk.count = scanned.count;
     chunk.stopped = scanned.stopped || slot.text.inputEnds;
-    if (scanned.count > 0) noteAfter(a, chunk, slot, c, scanned.after);
+    if (scanned.count > 0) noteAfter(ahead, chunk, slot, c, scanned.after);
 }
 
 // Copies count values into the rows from the system's number index on,
 // row by row.
-void copyIntoRows(const ReadAhead& a, std::int64_t index, const double* values, std::int64_t count) {
-    auto row = static_cast<std::int32_t>(index / a.columns);
-    auto column = static_cast<std::int32_t>(index % a.columns);
+void copyIntoRows(const ReadAhead& ahead, std::int64_t index, const double* values, std::int64_t count) {
+    auto row = static_cast<std::int32_t>(index / ahead.columns);
+    auto column = static_cast<std::int32_t>(index % ahead.columns);
     while (count > 0) {
-        const std::int64_t room = a.columns - column;
+        const std::int64_t room = ahead.columns - column;
         const std::int64_t piece = count < room ? count : room;
-        std::memcpy(equationRow(a.rows, row) + column, values, static_cast<std::size_t>(piece) * sizeof(double));
+        std::memcpy(equationRow(ahead.rows, row) + column, values, static_cast<std::size_t>(piece) * sizeof(double));
         values += piece;
         count -= piece;
         ++row;
@@ -257,23 +262,25 @@ void copyIntoRows(const ReadAhead& a, std::int64_t index, const double* values, 
 // to the system's last: the stored values copied, and those that did not
 // fit converted again from the slot's text. A chunk that holds the last
 // and more finds where the reader goes on after it while it has the text.
-void placeChunk(const ReadAhead& a, const Slot& slot, std::int64_t c) {
-    ChunkResult& chunk = chunkResult(a, c);
-    if (chunk.first >= a.total || chunk.count == 0) return;
-    const std::int64_t wanted = chunk.count < a.total - chunk.first ? chunk.count : a.total - chunk.first;
-    if (wanted < chunk.count) noteAfter(a, chunk, slot, c, scanNumbers(slot.text, slot.text.begin, wanted, nullptr).after);
+void placeChunk(const ReadAhead& ahead, const Slot& slot, std::int64_t c) {
+    ChunkResult& chunk = chunkResult(ahead, c);
+    if (chunk.first >= ahead.total || chunk.count == 0) return;
+    const std::int64_t wanted = chunk.count < ahead.total - chunk.first ? chunk.count : ahead.total - chunk.first;
+    if (wanted < chunk.count) {
+        noteAfter(ahead, chunk, slot, c, scanNumbers(slot.text, slot.text.begin, wanted, nullptr).after);
+    }
     const std::int64_t stored = slot.stored < wanted ? slot.stored : wanted;
-    copyIntoRows(a, chunk.first, slot.values, stored);
+    copyIntoRows(ahead, chunk.first, slot.values, stored);
     if (stored == wanted) return;
     const std::int64_t index = chunk.first + stored;
-    auto row = static_cast<std::int32_t>(index / a.columns);
-    auto column = static_cast<std::int32_t>(index % a.columns);
-    double* target = equationRow(a.rows, row);
-    const auto place = [&a, &row, &column, &target](std::int64_t, double value) {
+    auto row = static_cast<std::int32_t>(index / ahead.columns);
+    auto column = static_cast<std::int32_t>(index % ahead.columns);
+    double* target = equationRow(ahead.rows, row);
+    const auto place = [&ahead, &row, &column, &target](std::int64_t, double value) {
         target[column] = value;
-        if (++column == a.columns && ++row < a.rows.count) {
+        if (++column == ahead.columns && ++row < ahead.rows.count) {
             column = 0;
-            target = equationRow(a.rows, row);
+            target = equationRow(ahead.rows, row);
         }
     };
     scanNumbers(slot.text, slot.resume, wanted - stored, place);
@@ -282,103 +289,108 @@ void placeChunk(const ReadAhead& a, const Slot& slot, std::int64_t c) {
 // Each member takes the next free slot: places the values it holds from
 // the wave before, then reads the chunk of this wave into it.
 void waveTask(void* context, std::int32_t, std::int32_t) {
-    auto& a = *static_cast<ReadAhead*>(context);
+    auto& ahead = *static_cast<ReadAhead*>(context);
     for (;;) {
-        const std::int32_t s = a.nextSlot.fetch_add(1, std::memory_order_relaxed);
-        if (s >= a.wave) return;
-        Slot& slot = a.slots[s];
-        if (a.placing >= 0) placeChunk(a, slot, a.placing + s);
-        if (a.reading >= 0) readChunk(a, slot, a.reading + s);
+        const std::int32_t s = ahead.nextSlot.fetch_add(1, std::memory_order_relaxed);
+        if (s >= ahead.wave) return;
+        Slot& slot = ahead.slots[s];
+        if (ahead.placing >= 0) placeChunk(ahead, slot, ahead.placing + s);
+        if (ahead.reading >= 0) readChunk(ahead, slot, ahead.reading + s);
     }
 }
 
-void freeAll(ReadAhead& a) {
-    if (a.slots != nullptr) {
-        for (std::int64_t s = 0; s < a.wave; ++s) std::free(a.slots[s].values);
+void freeAll(ReadAhead& ahead) {
+    if (ahead.slots != nullptr) {
+        for (std::int64_t s = 0; s < ahead.wave; ++s) std::free(ahead.slots[s].values);
     }
-    std::free(a.slots);
-    std::free(a.chunks);
+    std::free(ahead.slots);
+    std::free(ahead.chunks);
 }
 
 // What of the rest is worth reading ahead: all of it, or as much as the
 // system's numbers take at most where that is less.
-std::uint64_t worthReading(const ReadAhead& a) {
-    const std::uint64_t length = a.size - a.start;
-    const auto numbers = static_cast<std::uint64_t>(a.total);
+std::uint64_t worthReading(const ReadAhead& ahead) {
+    const std::uint64_t length = ahead.size - ahead.start;
+    const auto numbers = static_cast<std::uint64_t>(ahead.total);
     return numbers < length / plannedNumberBytes ? numbers * plannedNumberBytes : length;
 }
 
 // Where the rest of the file begins (at the first byte the reader has not
-// used) and where it ends, for a system of a.total numbers; false when
+// used) and where it ends, for a system of ahead.total numbers; false when
 // standard input is not a regular file, when the reader has met its end, or
 // what is worth reading ahead is too short to be worth the threads.
-bool findRest(ReadAhead& a, const InputReader& in, const ReadAheadSettings& settings) {
+bool findRest(ReadAhead& ahead, const InputReader& in, const ReadAheadSettings& settings) {
     std::uint64_t size = 0;
     std::uint64_t position = 0;
     if (in.ended || !consoleInputFile(*in.console, size, position)) return false;
     const std::uint64_t buffered = in.end - in.begin;
     if (position < buffered || size < position) return false;
-    a.console = in.console;
-    a.start = position - buffered;
-    a.held = in.buffer + in.begin;
-    a.heldEnd = position;
-    a.size = size;
-    a.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
+    ahead.console = in.console;
+    ahead.start = position - buffered;
+    ahead.held = in.buffer + in.begin;
+    ahead.heldEnd = position;
+    ahead.size = size;
+    ahead.bufferBytes = settings.chunkBytes != 0 ? settings.chunkBytes : usualChunk;
     // As many bytes of values as of text: enough for numbers of eight bytes
     // with their separator; chunks of shorter ones convert the rest again.
     // No chunk places more than the system's numbers.
-    a.valueRoom = static_cast<std::int64_t>(a.bufferBytes / sizeof(double));
-    if (a.valueRoom > a.total) a.valueRoom = a.total;
-    if (a.valueRoom == 0) a.valueRoom = 1;
-    const std::uint64_t length = size - a.start;
-    return length != 0 && (settings.chunkBytes != 0 || worthReading(a) >= usualThreshold);
+    ahead.valueRoom = static_cast<std::int64_t>(ahead.bufferBytes / sizeof(double));
+    if (ahead.valueRoom > ahead.total) ahead.valueRoom = ahead.total;
+    if (ahead.valueRoom == 0) ahead.valueRoom = 1;
+    const std::uint64_t length = size - ahead.start;
+    return length != 0 && (settings.chunkBytes != 0 || worthReading(ahead) >= usualThreshold);
 }
 
 // The team and the chunks of the rest: a member for each wave's worth of
 // full chunks of the text worth reading, up to one for each processor (or
 // as many as the settings ask), its slots, and a wave of one chunk for each
 // slot. False when there is one member to read it.
-bool planChunks(ReadAhead& a, const ReadAheadSettings& settings) {
+bool planChunks(ReadAhead& ahead, const ReadAheadSettings& settings) {
     // A chunk's cut may move past its nominal place by up to a sixteenth of
     // the buffer, which the buffer holds beyond the step.
-    const std::uint64_t longestStep = a.bufferBytes - a.bufferBytes / 16;
+    const std::uint64_t longestStep = ahead.bufferBytes - ahead.bufferBytes / 16;
     if (settings.members > 0) {
-        a.members = settings.members;
+        ahead.members = settings.members;
     } else {
         const std::uint64_t memberText = slotsPerMember * longestStep;
-        const std::uint64_t worth = (worthReading(a) + memberText - 1) / memberText;
+        const std::uint64_t worth = (worthReading(ahead) + memberText - 1) / memberText;
         const std::int32_t available = availableProcessors();
-        a.members = worth < static_cast<std::uint64_t>(available) ? static_cast<std::int32_t>(worth) : available;
+        ahead.members = worth < static_cast<std::uint64_t>(available) ? static_cast<std::int32_t>(worth) : available;
     }
     // Alone, a member reads no faster than the stream reader.
-    if (a.members < 2 && settings.chunkBytes == 0) return false;
-    a.wave = slotsPerMember * static_cast<std::int64_t>(a.members);
-    const std::uint64_t length = a.size - a.start;
+    if (ahead.members < 2 && settings.chunkBytes == 0) return false;
+    ahead.wave = slotsPerMember * static_cast<std::int64_t>(ahead.members);
+    const std::uint64_t length = ahead.size - ahead.start;
     std::int64_t chunkCount = static_cast<std::int64_t>((length + longestStep - 1) / longestStep);
-    chunkCount = (chunkCount + a.wave - 1) / a.wave * a.wave;
-    a.step = (length + static_cast<std::uint64_t>(chunkCount) - 1) / static_cast<std::uint64_t>(chunkCount);
-    a.chunkCount = chunkCount;
+    chunkCount = (chunkCount + ahead.wave - 1) / ahead.wave * ahead.wave;
+    ahead.step = (length + static_cast<std::uint64_t>(chunkCount) - 1) / static_cast<std::uint64_t>(chunkCount);
+    ahead.chunkCount = chunkCount;
     return true;
 }
 
-std::size_t slotValueBytes(const ReadAhead& a) { return static_cast<std::size_t>(a.valueRoom) * sizeof(double); }
+std::size_t slotValueBytes(const ReadAhead& ahead) {
+    return static_cast<std::size_t>(ahead.valueRoom) * sizeof(double);
+}
 
 // The results two waves keep at once.
-std::size_t resultsBytes(const ReadAhead& a) { return 2 * static_cast<std::size_t>(a.wave) * sizeof(ChunkResult); }
+std::size_t resultsBytes(const ReadAhead& ahead) {
+    return 2 * static_cast<std::size_t>(ahead.wave) * sizeof(ChunkResult);
+}
 
 // The slots, each its values and its text in one block, and the results of
 // two waves; false when memory is short.
-bool obtainBuffers(ReadAhead& a) {
-    a.slots = static_cast<Slot*>(std::calloc(static_cast<std::size_t>(a.wave), sizeof(Slot)));
-    a.chunks = static_cast<ChunkResult*>(std::calloc(2 * static_cast<std::size_t>(a.wave), sizeof(ChunkResult)));
-    bool ready = a.slots != nullptr && a.chunks != nullptr;
-    const std::size_t valueBytes = slotValueBytes(a);
-    for (std::int64_t s = 0; ready && s < a.wave; ++s) {
-        void* const block = std::malloc(valueBytes + a.bufferBytes);
+bool obtainBuffers(ReadAhead& ahead) {
+    ahead.slots = static_cast<Slot*>(std::calloc(static_cast<std::size_t>(ahead.wave), sizeof(Slot)));
+    const std::size_t results = 2 * static_cast<std::size_t>(ahead.wave);
+    ahead.chunks = static_cast<ChunkResult*>(std::calloc(results, sizeof(ChunkResult)));
+    bool ready = ahead.slots != nullptr && ahead.chunks != nullptr;
+    const std::size_t valueBytes = slotValueBytes(ahead);
+    for (std::int64_t s = 0; ready && s < ahead.wave; ++s) {
+        void* const block = std::malloc(valueBytes + ahead.bufferBytes);
         ready = block != nullptr;
         if (!ready) break;
-        a.slots[s].values = static_cast<double*>(block);
-        a.slots[s].buffer = static_cast<char*>(block) + valueBytes;
+        ahead.slots[s].values = static_cast<double*>(block);
+        ahead.slots[s].buffer = static_cast<char*>(block) + valueBytes;
     }
     return ready;
 }
@@ -386,15 +398,15 @@ bool obtainBuffers(ReadAhead& a) {
 // One turn of the team: the values of the wave from placing on put into
 // their places, and the wave from reading on read into the same slots
 // (-1: none).
-void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t placing, std::int64_t reading) {
-    a.placing = placing;
-    a.reading = reading;
-    a.nextSlot.store(0, std::memory_order_relaxed);
-    runTeam(team, waveTask, &a, static_cast<std::int32_t>(a.wave));
+void runWave(WorkerTeam& team, ReadAhead& ahead, std::int64_t placing, std::int64_t reading) {
+    ahead.placing = placing;
+    ahead.reading = reading;
+    ahead.nextSlot.store(0, std::memory_order_relaxed);
+    runTeam(team, waveTask, &ahead, static_cast<std::int32_t>(ahead.wave));
     // The chunk of the last number placed is kept beyond its wave, whose
     // results the wave after next takes over.
-    if (placing >= 0 && a.lastFilled >= placing && a.lastFilled < placing + a.wave) {
-        a.lastPlaced = chunkResult(a, a.lastFilled);
+    if (placing >= 0 && ahead.lastFilled >= placing && ahead.lastFilled < placing + ahead.wave) {
+        ahead.lastPlaced = chunkResult(ahead, ahead.lastFilled);
     }
 }
 
@@ -407,21 +419,21 @@ void runWave(WorkerTeam& team, ReadAhead& a, std::int64_t placing, std::int64_t 
 // did not, the file changed between the two reads, and the text of the
 // later one would skip or repeat bytes: it counts for nothing, and the
 // stream reader goes on from the last number before it.
-bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
+bool numberChunks(ReadAhead& ahead, std::int64_t first, std::int64_t& valid) {
     bool stopped = false;
-    for (std::int64_t c = first; c < first + a.wave; ++c) {
-        ChunkResult& chunk = chunkResult(a, c);
+    for (std::int64_t c = first; c < first + ahead.wave; ++c) {
+        ChunkResult& chunk = chunkResult(ahead, c);
         if (stopped) {
             chunk.count = 0;
-            chunk.first = a.total;
+            chunk.first = ahead.total;
             continue;
         }
-        if (c > 0 && chunk.begin != chunkResult(a, c - 1).cut) {
+        if (c > 0 && chunk.begin != chunkResult(ahead, c - 1).cut) {
             chunk.count = 0;
             chunk.stopped = true;
         }
         chunk.first = valid;
-        if (chunk.count > 0 && valid < a.total) a.lastFilled = c;
+        if (chunk.count > 0 && valid < ahead.total) ahead.lastFilled = c;
         valid += chunk.count;
         stopped = chunk.stopped;
     }
@@ -432,62 +444,63 @@ bool numberChunks(ReadAhead& a, std::int64_t first, std::int64_t& valid) {
 // and returns how many numbers, from the first, are all valid. A wave's
 // values are placed in the turn that reads the next one, and the last
 // wave's in a turn of their own.
-std::int64_t readWaves(ReadAhead& a) {
+std::int64_t readWaves(ReadAhead& ahead) {
     WorkerTeam team;
-    startTeam(team, a.members);
+    startTeam(team, ahead.members);
     std::int64_t valid = 0;
     bool stopped = false;
     std::int64_t lastWave = -1;
-    for (std::int64_t w = 0; w < a.chunkCount && !stopped && valid < a.total; w += a.wave) {
-        runWave(team, a, lastWave, w);
-        stopped = numberChunks(a, w, valid);
+    for (std::int64_t w = 0; w < ahead.chunkCount && !stopped && valid < ahead.total; w += ahead.wave) {
+        runWave(team, ahead, lastWave, w);
+        stopped = numberChunks(ahead, w, valid);
         lastWave = w;
     }
-    runWave(team, a, lastWave, -1);
+    runWave(team, ahead, lastWave, -1);
     stopTeam(team);
     return valid;
 }
 
 // The read-ahead of a system of n unknowns from where the reader stands:
 // false when it will not read ahead.
-bool planReadAhead(ReadAhead& a, const InputReader& in, std::int32_t n, const ReadAheadSettings& settings) {
-    a.columns = n + 1;
-    a.total = static_cast<std::int64_t>(n) * a.columns;
-    return n > 0 && findRest(a, in, settings) && planChunks(a, settings);
+bool planReadAhead(ReadAhead& ahead, const InputReader& in, std::int32_t n, const ReadAheadSettings& settings) {
+    ahead.columns = n + 1;
+    ahead.total = static_cast<std::int64_t>(n) * ahead.columns;
+    return n > 0 && findRest(ahead, in, settings) && planChunks(ahead, settings);
 }
 
 }  // namespace
 
 std::size_t readAheadBytes(const InputReader& in, std::int32_t n, const ReadAheadSettings& settings) {
-    ReadAhead a;
-    if (!planReadAhead(a, in, n, settings)) return 0;
-    const auto wave = static_cast<std::size_t>(a.wave);
-    return wave * (sizeof(Slot) + slotValueBytes(a) + a.bufferBytes) + resultsBytes(a) + teamBytes(a.members);
+    ReadAhead ahead;
+    if (!planReadAhead(ahead, in, n, settings)) return 0;
+    const auto wave = static_cast<std::size_t>(ahead.wave);
+    return wave * (sizeof(Slot) + slotValueBytes(ahead) + ahead.bufferBytes) + resultsBytes(ahead) +
+           teamBytes(ahead.members);
 }
 
 std::int32_t readAheadMembers(const InputReader& in, std::int32_t n, const ReadAheadSettings& settings) {
-    ReadAhead a;
-    return planReadAhead(a, in, n, settings) ? a.members : 0;
+    ReadAhead ahead;
+    return planReadAhead(ahead, in, n, settings) ? ahead.members : 0;
 }
 
 std::int64_t readNumbersAhead(InputReader& in, const EquationRows& rows, const ReadAheadSettings& settings) {
-    ReadAhead a;
-    a.rows = rows;
-    if (!planReadAhead(a, in, rows.count, settings)) return 0;
-    if (!obtainBuffers(a)) {
-        freeAll(a);
+    ReadAhead ahead;
+    ahead.rows = rows;
+    if (!planReadAhead(ahead, in, rows.count, settings)) return 0;
+    if (!obtainBuffers(ahead)) {
+        freeAll(ahead);
         return 0;
     }
-    const std::int64_t valid = readWaves(a);
-    const std::int64_t placed = valid < a.total ? valid : a.total;
+    const std::int64_t valid = readWaves(ahead);
+    const std::int64_t placed = valid < ahead.total ? valid : ahead.total;
     // The reader goes on just after the last number placed, from the byte
     // there as the read-ahead saw it: what it reads next continues the
     // bytes the read-ahead read, even where the file has changed since.
     bool resumed = false;
     if (placed > 0) {
-        const ChunkResult& last = a.lastPlaced;
+        const ChunkResult& last = ahead.lastPlaced;
         resumed = resumeReader(in, last.after, last.endsInput ? nullptr : &last.afterByte);
     }
-    freeAll(a);
+    freeAll(ahead);
     return resumed ? placed : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/posix/control_groups.h"
 #include "platform/posix/posix_methods.h"
+#include "platform/saturating_add.h"
 
 #include <cstddef>
 #include <cstring>
@@ -65,8 +66,7 @@ bool cacheBytes(const ControlPath& stat, const CacheKeys& keys, std::uint64_t& b
     const bool activeFound = keyedValue(stat, keys.active, active);
     const bool inactiveFound = keyedValue(stat, keys.inactive, inactive);
     if (!activeFound && !inactiveFound) return false;
-    bytes = active > std::numeric_limits<std::uint64_t>::max() - inactive ? std::numeric_limits<std::uint64_t>::max()
-                                                                           : active + inactive;
+    bytes = saturatingAdd(active, inactive);
     return true;
 }
 

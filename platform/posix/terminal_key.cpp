@@ -111,15 +111,21 @@ sigset_t handledSet() {
 // the job in front).
 bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
-// From a handler: the key-wait mode (entering) or the mode put back, each
-// made from the mode the terminal has now.
-void setModeIfOurs(bool entering) {
+// From a handler, while the wait has the terminal in its mode and we are in
+// front: the mode made by `from` from the mode the terminal has now.
+void setModeIfOurs(termios (*from)(const termios& now)) {
     const int fd = terminalFd;
     termios now;
     if (fd < 0 || !inKeyMode || !inForeground(fd) || tcgetattr(fd, &now) != 0) return;
-    const termios mode = entering ? keyModeFrom(now) : restoredFrom(now);
+    const termios mode = from(now);
     tcsetattr(fd, TCSANOW, &mode);
 }
+
+// The key-wait mode again, after a stop.
+void enterKeyModeIfOurs() { setModeIfOurs(keyModeFrom); }
+
+// The flags the wait changed put back, before a stop or a death.
+void restoreModeIfOurs() { setModeIfOurs(restoredFrom); }
 
 void setDefaultAction(int signal) {
     struct sigaction fallback {};
@@ -130,7 +136,7 @@ void setDefaultAction(int signal) {
 
 void restoreAndDie(int signal) {
     removeHint();
-    setModeIfOurs(false);
+    restoreModeIfOurs();
     // Die of the signal as the process would have without us: raised while
     // blocked, it arrives when this handler returns and the mask is undone.
     setDefaultAction(signal);
@@ -140,7 +146,7 @@ void restoreAndDie(int signal) {
 void onContinue(int) {
     const int savedErrno = errno;
     continues = continues + 1;
-    setModeIfOurs(true);
+    enterKeyModeIfOurs();
     errno = savedErrno;
 }
 
@@ -148,7 +154,7 @@ void installHandler(int signal);
 
 void onStop(int) {
     const int savedErrno = errno;
-    setModeIfOurs(false);
+    restoreModeIfOurs();
     // Stop as the process would have without us. The signal is blocked in
     // this handler; it takes effect when unblocked, and the call returns once
     // we are continued (or at once in an orphaned process group, where the
@@ -161,7 +167,7 @@ void onStop(int) {
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     installHandler(SIGTSTP);
     // Back to waiting; SIGCONT, blocked here, does the same once we return.
-    setModeIfOurs(true);
+    enterKeyModeIfOurs();
     errno = savedErrno;
 }
 
