@@ -3,7 +3,7 @@
 #include "app/matrix_rows.h"
 #include "app/messages.h"
 #include "app/run_memory.h"
-#include "console/output_writer.h"
+#include "app/output_writer.h"
 #include "input/equations.h"
 #include "input/input_reader.h"
 #include "solver/augmented_matrix.h"

@@ -1,7 +1,7 @@
 #include "app/messages.h"
 
-#include "console/output_writer.h"
-#include "console/text_format.h"
+#include "app/output_writer.h"
+#include "app/text_format.h"
 
 constexpr MessageText messageTexts[messageCount] = {
     // Banner

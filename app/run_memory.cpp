@@ -2,7 +2,7 @@
 
 #include "app/run_memory.h"
 
-#include "console/output_writer.h"
+#include "app/output_writer.h"
 #include "input/read_ahead.h"
 #include "platform/saturating_add.h"
 #include "solver/augmented_matrix.h"

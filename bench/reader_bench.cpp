@@ -1,5 +1,5 @@
 #include "app/matrix_rows.h"
-#include "console/output_writer.h"
+#include "app/output_writer.h"
 #include "input/input_reader.h"
 #include "input/read_ahead.h"
 #include "platform/console.h"

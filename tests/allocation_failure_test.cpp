@@ -6,7 +6,7 @@
 
 #include "app/console_dialogue.h"
 #include "input/input_reader.h"
-#include "console/output_writer.h"
+#include "app/output_writer.h"
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"
 #include "solver/fast_back_substitution.h"

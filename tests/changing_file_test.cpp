@@ -9,7 +9,7 @@
 
 #include "app/console_dialogue.h"
 #include "app/matrix_rows.h"
-#include "console/output_writer.h"
+#include "app/output_writer.h"
 #include "input/input_reader.h"
 #include "input/read_ahead.h"
 #include "memory_console.h"

@@ -4,7 +4,7 @@
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "input/input_reader.h"
-#include "console/output_writer.h"
+#include "app/output_writer.h"
 
 #include <cstddef>
 #include <cstdint>

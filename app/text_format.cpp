@@ -1,4 +1,4 @@
-#include "console/text_format.h"
+#include "app/text_format.h"
 
 #include <charconv>
 #include <climits>

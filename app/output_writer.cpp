@@ -1,6 +1,6 @@
-#include "console/output_writer.h"
+#include "app/output_writer.h"
 
-#include "console/text_format.h"
+#include "app/text_format.h"
 
 #include <cstdarg>
 #include <cstdlib>
