@@ -1,3 +1,6 @@
+// The dialogue of one run: the banner, the count, the equations, the solve
+// and the outcome's screen, then the key.
+
 #include "app/console_dialogue.h"
 
 #include "app/matrix_rows.h"

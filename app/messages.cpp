@@ -1,3 +1,5 @@
+// The dialogue's texts, each in UTF-8 and in GBK.
+
 #include "app/messages.h"
 
 #include "app/output_writer.h"

@@ -1,3 +1,5 @@
+// Buffered output to the console, whole texts at a time.
+
 #include "app/output_writer.h"
 
 #include "app/text_format.h"

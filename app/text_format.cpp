@@ -1,3 +1,5 @@
+// The printf-style formatting of the dialogue's texts: %d and %.2f.
+
 #include "app/text_format.h"
 
 #include <charconv>

@@ -1,3 +1,6 @@
+// Standard input as one stream of values, through a buffer of one chunk:
+// the count, the numbers, the refused number's text.
+
 #include "input/input_reader.h"
 
 #include "input/byte_classes.h"

@@ -1,3 +1,6 @@
+// The refused number's text as it was typed, and shown in the output's
+// encoding.
+
 #include "input/typed_text.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The whole dialogue on the in-memory console: the exact text of every
+// outcome and refusal, how the input arrives, and output that fails.
+
 #include "app/console_dialogue.h"
 #include "tests/dialogue_texts.h"
 #include "tests/gbk.h"

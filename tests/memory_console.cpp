@@ -1,3 +1,6 @@
+// The in-memory console: a platform table whose console methods hand out
+// chunks of input and record the output.
+
 #include "tests/memory_console.h"
 
 #include "app/console_dialogue.h"

@@ -1,3 +1,6 @@
+// The number parser: where a number ends, its value correctly rounded at
+// every length and at the ties, and the quick paths against the scanner.
+
 #include "input/number_parser.h"
 
 #include <gtest/gtest.h>

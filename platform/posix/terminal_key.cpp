@@ -1,3 +1,5 @@
+// The key wait at the controlling terminal: its mode, its signals, the key.
+
 #include "platform/posix/terminal_key.h"
 
 #include <cerrno>

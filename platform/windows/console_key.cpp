@@ -1,3 +1,5 @@
+// The key wait at the console's keyboard: its input mode, the key record.
+
 #include "platform/windows/console_key.h"
 
 #include <windows.h>
