@@ -4,7 +4,7 @@
 #include "input/read_ahead.h"
 #include "platform/console.h"
 #include "solver/augmented_matrix.h"
-#include "test_systems.h"
+#include "tests/system_text.h"
 #include "workers/processors.h"
 
 #include <benchmark/benchmark.h>
@@ -70,20 +70,8 @@ struct TextReader {
     }
 };
 
-// The text make-system writes: six decimals, a space between numbers.
-std::string systemText(std::int32_t n) {
-    const std::vector<double> values = makeSystem(SystemKind::Random, n, 5);
-    std::string text = std::to_string(n) + "\n";
-    char number[32];
-    for (std::int32_t r = 0; r < n; ++r) {
-        for (std::int32_t c = 0; c <= n; ++c) {
-            const int length = std::snprintf(number, sizeof number, "%.6f", values[static_cast<std::size_t>(r) * (n + 1) + c]);
-            text.append(number, static_cast<std::size_t>(length));
-            text += c == n ? '\n' : ' ';
-        }
-    }
-    return text;
-}
+// The text time-run's systems have: six decimals, a space between numbers.
+std::string systemText(std::int32_t n) { return systemText(SystemTextOptions{.n = n, .seed = 5}); }
 
 void readSystem(benchmark::State& state) {
     const auto n = static_cast<std::int32_t>(state.range(0));

@@ -12,7 +12,8 @@
 #include "app/output_writer.h"
 #include "input/input_reader.h"
 #include "input/read_ahead.h"
-#include "memory_console.h"
+#include "tests/memory_console.h"
+#include "tests/system_text.h"
 #include "solver/augmented_matrix.h"
 
 #include <gtest/gtest.h>
@@ -245,25 +246,12 @@ std::vector<std::string> cutMixtures(const std::string& file, std::size_t length
     return texts;
 }
 
-// A system of n equations in short numbers of several forms, with varied
-// separators, solvable (each diagonal dominant) and with a value that every
-// change of a number alters.
+// A system of n equations in short numbers as a person types them, with
+// varied separators, solvable (each diagonal dominant) and with a value
+// that every change of a number alters.
 std::string systemText(int n) {
-    std::string text = std::to_string(n) + "\n";
-    const char* const forms[] = {"%d", "%d.5", "-%d", "%d.25e1", "+%d"};
-    const char* const separators[] = {" ", "  ", "\t", " \r\n", "\n"};
-    unsigned state = 7;
-    char number[32];
-    for (int r = 0; r < n; ++r) {
-        for (int k = 0; k <= n; ++k) {
-            state = state * 1103515245u + 12345u;
-            const int magnitude = k == r ? 90 + static_cast<int>(state >> 28) : static_cast<int>((state >> 24) % 9) + 1;
-            std::snprintf(number, sizeof number, k == r ? "%d" : forms[(state >> 16) % 5], magnitude);
-            text += number;
-            text += k == n ? "\n" : separators[(state >> 8) % 5];
-        }
-    }
-    return text;
+    return systemText(SystemTextOptions{
+        .n = n, .seed = 7, .notation = Notation::Typed, .spacing = Spacing::Varied, .range = 10.0, .diagonal = 90.0});
 }
 
 // Team sizes and chunks small enough to put many cuts, and several waves,
@@ -440,7 +428,8 @@ TEST(ChangingFile, FileWithBytesInsertedOrRemovedGivesAStreamOutcome) {
     std::vector<std::pair<std::string, std::string>> rewrites;
     for (std::size_t at = systemStart(file); at < file.size(); at += 7) {
         rewrites.emplace_back(file.substr(0, at) + "123" + file.substr(at), "three digits inserted at " + std::to_string(at));
-        rewrites.emplace_back(file.substr(0, at) + file.substr(at + 2), "two bytes removed at " + std::to_string(at));
+        const std::size_t removedEnd = std::min(at + 2, file.size());
+        rewrites.emplace_back(file.substr(0, at) + file.substr(removedEnd), "two bytes removed at " + std::to_string(at));
     }
     expectStreamOutcomesOfRewrites(file, rewrites, Order::Shifting);
 }
