@@ -298,7 +298,7 @@ std::int32_t readNumbers(InputReader& in, double* values, std::int32_t count, Nu
         // stops at, and what may come after it, through readNumber.
         const char* const end = in.buffer + in.end;
         double* const place = values + k;
-        const QuickNumbers quick = readQuickNumbers(in.buffer + in.begin, end, end, count - k,
+        const NumberRun quick = readNumberRun(in.buffer + in.begin, end, end, count - k,
                                                     [place](std::int64_t i, double value) { place[i] = value; });
         k += static_cast<std::int32_t>(quick.count);
         in.begin = static_cast<std::size_t>(quick.next - in.buffer);

@@ -18,11 +18,11 @@
 #include <limits>
 #include <type_traits>
 
-// What scanPlainRun did.
-struct PlainRun {
+// What a run of numbers read at once did.
+struct NumberRun {
     const char* next = nullptr;   // where the reader goes on
     const char* after = nullptr;  // just after the last number taken; null when none was
-    std::int32_t count = 0;       // numbers taken
+    std::int64_t count = 0;       // numbers taken
 };
 
 // Reads plain numbers from `from` (where a value may begin) on, a window at
@@ -38,10 +38,10 @@ struct PlainRun {
 // values are those that reading from `from` one number at a time would
 // give.
 template <typename Store>
-[[gnu::always_inline]] inline PlainRun scanPlainRun(const char* from, const char* textEnd,
+[[gnu::always_inline]] inline NumberRun scanNumberRun(const char* from, const char* textEnd,
                                                                  const char* readableEnd, std::int32_t wanted,
                                                                  Store store) {
-    PlainRun scan;
+    NumberRun scan;
     scan.next = from;
     // The last place a window may start: a window ends inside the text and
     // its reach inside the bytes read.
@@ -74,39 +74,32 @@ template <typename Store>
     return scan;
 }
 
-// What readQuickNumbers did.
-struct QuickNumbers {
-    const char* next = nullptr;   // where the reader goes on
-    const char* after = nullptr;  // just after the last number taken; null when none was
-    std::int64_t count = 0;       // numbers taken
-};
-
 // Reads numbers from `from` (where a value may begin) on, as reading them
 // one at a time would give them, for as long as each is plain (whole
 // windows before textEnd and their reach before readableEnd, as
-// scanPlainRun reads them) or one that readBufferedNumber takes before
+// scanNumberRun reads them) or one that readBufferedNumber takes before
 // textEnd, the whitespace between skipped; hands each value to
 // store(i, value) in order, at most `wanted` of them, and a store of
 // nullptr only counts. Stops after `wanted`, at the end of the text (next
 // is then textEnd), and at a value neither takes (next is then its first
 // byte).
 template <typename Store>
-[[gnu::always_inline]] inline QuickNumbers readQuickNumbers(const char* from, const char* textEnd,
+[[gnu::always_inline]] inline NumberRun readNumberRun(const char* from, const char* textEnd,
                                                             const char* readableEnd, std::int64_t wanted,
                                                             Store store) {
     constexpr bool counting = std::is_same_v<Store, std::nullptr_t>;
-    QuickNumbers quick;
+    NumberRun quick;
     const char* p = from;
     while (quick.count < wanted) {
         constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
         const std::int64_t left = wanted - quick.count;
         const auto runWanted = static_cast<std::int32_t>(left < most ? left : most);
-        PlainRun plain;
+        NumberRun plain;
         if constexpr (counting) {
-            plain = scanPlainRun(p, textEnd, readableEnd, runWanted, nullptr);
+            plain = scanNumberRun(p, textEnd, readableEnd, runWanted, nullptr);
         } else {
             const std::int64_t base = quick.count;
-            plain = scanPlainRun(p, textEnd, readableEnd, runWanted,
+            plain = scanNumberRun(p, textEnd, readableEnd, runWanted,
                                  [&store, base](std::int32_t i, double value) { store(base + i, value); });
         }
         p = plain.next;

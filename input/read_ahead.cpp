@@ -171,12 +171,12 @@ Scanned scanNumbers(const ChunkText& text, const char* from, std::int64_t wanted
     const char* p = from;
     const char* const end = text.end;
     while (result.count < wanted) {
-        QuickNumbers quick;
+        NumberRun quick;
         if constexpr (std::is_same_v<Store, std::nullptr_t>) {
-            quick = readQuickNumbers(p, end, text.readable, wanted - result.count, nullptr);
+            quick = readNumberRun(p, end, text.readable, wanted - result.count, nullptr);
         } else {
             const std::int64_t base = result.count;
-            quick = readQuickNumbers(p, end, text.readable, wanted - result.count,
+            quick = readNumberRun(p, end, text.readable, wanted - result.count,
                                      [&store, base](std::int64_t i, double value) { store(base + i, value); });
         }
         p = quick.next;
