@@ -93,7 +93,7 @@ TextEncoding showLastScreen(const Kind& kind, const char* outcome, FakePlatform&
     return console.encoding;
 }
 
-TEST(ConsoleCore, ClearsAndEndsOnAFreshLineOnlyWhereTheOutputIsInteractive) {
+TEST(PlatformConsole, ClearsAndEndsOnAFreshLineOnlyWhereTheOutputIsInteractive) {
     struct Case {
         Kind kind;
         const char* outcome;
@@ -122,7 +122,7 @@ TEST(ConsoleCore, ClearsAndEndsOnAFreshLineOnlyWhereTheOutputIsInteractive) {
 
 // After the first write that fails nothing more goes to the platform: no
 // write, no clear, no line feed after the key.
-TEST(ConsoleCore, NothingReachesAnOutputThatHasGone) {
+TEST(PlatformConsole, NothingReachesAnOutputThatHasGone) {
     for (const Kind kind : {Kind{true, true}, Kind{true, false}, Kind{false, false}}) {
         FakePlatform fake;
         fake.writesThatSucceed = 0;
@@ -136,7 +136,7 @@ TEST(ConsoleCore, NothingReachesAnOutputThatHasGone) {
 
 // Only typing can be dropped: at a file or a pipe every byte is input, and
 // the platform's drop is not called even when the dialogue asks for one.
-TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
+TEST(PlatformConsole, DropsTypedInputOnlyWhereTheInputIsInteractive) {
     for (const bool interactive : {true, false}) {
         FakePlatform fake;
         fake.traits.inputInteractive = interactive;
@@ -153,7 +153,7 @@ TEST(ConsoleCore, DropsTypedInputOnlyWhereTheInputIsInteractive) {
 // Whichever write fails, or the clear, the console tells of it from then
 // on, and has the platform report it once; the line feed before the key
 // counts as output like any other. Output that all went out is no failure.
-TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
+TEST(PlatformConsole, ToldOfOutputThatFailedWhereverItFailed) {
     const Kind terminal{true, true};
     const Kind dumbTerminal{true, false};
     const Kind file{false, false};
@@ -185,7 +185,7 @@ TEST(ConsoleCore, ToldOfOutputThatFailedWhereverItFailed) {
 }
 
 // The methods the platform does not have are none of the console's.
-TEST(ConsoleCore, LeavesOutTheMethodsThePlatformHasNot) {
+TEST(PlatformConsole, LeavesOutTheMethodsThePlatformHasNot) {
     FakePlatform fake;
     fake.traits.inputInteractive = true;
     const Platform table = fakeTable(fake);
