@@ -1,7 +1,9 @@
+// The dialogue's texts, each in UTF-8 and in GBK.
+
 #include "app/messages.h"
 
-#include "console/output_writer.h"
-#include "console/text_format.h"
+#include "app/output_writer.h"
+#include "app/text_format.h"
 
 constexpr MessageText messageTexts[messageCount] = {
     // Banner

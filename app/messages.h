@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/console.h"
+#include "platform/platform.h"
 
 // Every text the dialogue writes. Each is kept in readable form (UTF-8, for
 // terminals that are not GBK) beside its GBK bytes, which are what the

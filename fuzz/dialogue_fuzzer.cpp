@@ -35,7 +35,7 @@
 
 #include "app/console_dialogue.h"
 #include "app/messages.h"
-#include "console/console.h"
+#include "platform/console.h"
 #include "tests/memory_console.h"
 
 #include <atomic>

@@ -1,3 +1,6 @@
+// The whole dialogue on the in-memory console: the exact text of every
+// outcome and refusal, how the input arrives, and output that fails.
+
 #include "app/console_dialogue.h"
 #include "tests/dialogue_texts.h"
 #include "tests/gbk.h"
@@ -43,11 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"allOnOneLine", {"2 1 1 3 1 -1 1\n"}, twoByTwo},
         Case{"numbersSplitOverLines", {"2\n1\n1\n3 1\n-1\n1\n"}, twoByTwo},
         Case{"oneUnknown", {"1\n4 2\n"}, solved(1, {"0.50"})},
-        Case{"zeroLastPivot", {"1\n0 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "[key]"},
-        Case{"noSolution", {"2\n0 1 1\n0 2 3\n"}, entered(2) + "[clear]" + noSolution + "[key]"},
+        // At a screen the run ends on a fresh line.
+        Case{"zeroLastPivot", {"1\n0 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "\n[key]"},
+        Case{"noSolution", {"2\n0 1 1\n0 2 3\n"}, entered(2) + "[clear]" + noSolution + "\n[key]"},
         Case{"decimalCountLeavesFraction", {"2.5 1 3\n1 -1 1\n"},
              solved(2, {"2.67", "1.67"})},
-        Case{"tinyValueIsZero", {"1\n1e-400 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "[key]"},
+        Case{"tinyValueIsZero", {"1\n1e-400 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "\n[key]"},
         Case{"countWithPlusSign", {"+2 1 1 3 1 -1 1\n"}, twoByTwo},
         // A sign or a point ends a number and begins the next one.
         Case{"signBeginsTheNextNumber", {"1\n1-2\n"}, solved(1, {"-2.00"})},
@@ -358,9 +362,18 @@ TEST(DialogueIo, TheKeyWaitIsGivenItsHintInTheConsolesEncoding) {
     }
 }
 
+// Redirected output, whatever encoding a screen would have: the texts in
+// GBK, a form feed for the clear, and the bytes exactly, with no line feed
+// added before the key wait.
 TEST(DialogueIo, RedirectedOutputIsGbk) {
     SKIP_WITHOUT_CONVERTER();
-    EXPECT_EQ(runDialogueOn({"1\n0 5\n"}, TextEncoding::Gbk), toGbk(entered(1)) + "[clear]" + toGbk(zeroLastPivot) + "[key]");
+    MemoryConsole memory;
+    memory.chunks = {"1\n0 5\n"};
+    memory.redirected = true;
+    openMemoryConsole(memory, TextEncoding::Utf8);
+    runDialogue(memory.console);
+    EXPECT_EQ(memory.output, toGbk(entered(1)) + "\f" + toGbk(zeroLastPivot) + "[key]");
+    EXPECT_EQ(memory.keyHint, "(none)") << "a hint that could not be taken away again";
 }
 
 // --- Output that cannot be written ---------------------------------------
@@ -386,20 +399,21 @@ std::size_t textBytes(const std::string& record, std::size_t end = std::string::
     }
     return count;
 }
-// The record with its text cut after room bytes and the marks kept, as a
-// console that drops what does not fit records it.
+// The record with its text cut after room bytes, as the memory console
+// records it once its output fails: the key wait's mark kept, the clear's
+// only where it came before the failure (nothing more reaches an output
+// that has gone), which is where the text so far still fitted.
 std::string cutText(const std::string& record, std::size_t room) {
     std::string kept;
+    std::size_t written = 0;
     for (std::size_t i = 0; i < record.size();) {
         const std::size_t mark = record.compare(i, 7, "[clear]") == 0 ? 7 : record.compare(i, 5, "[key]") == 0 ? 5 : 0;
         if (mark != 0) {
-            kept += record.substr(i, mark);
+            if (mark == 5 || written <= room) kept += record.substr(i, mark);
             i += mark;
         } else {
-            if (room > 0) {
-                kept += record[i];
-                --room;
-            }
+            if (written < room) kept += record[i];
+            ++written;
             ++i;
         }
     }
@@ -459,7 +473,8 @@ TEST(FailedOutput, EndsTheRunAsUsualWithStatusOneWhereverItFails) {
         EXPECT_EQ(status, c.point == FailsAt::Never ? 0 : 1) << c.name;
         EXPECT_EQ(memory.output, cutText(whole.output, room)) << c.name;
         EXPECT_EQ(memory.outputAtRead.size(), whole.outputAtRead.size()) << c.name << ": the reads differ";
-        EXPECT_EQ(memory.clears, whole.clears) << c.name;
+        const bool clearedBeforeFailure = clearAt != std::string::npos && textBytes(whole.output, clearAt) <= room;
+        EXPECT_EQ(memory.clears, clearedBeforeFailure ? whole.clears : 0) << c.name;
         EXPECT_EQ(memory.keyWaits, 1) << c.name;
         EXPECT_EQ(memory.actionsAfterKey, 0) << c.name;
     }

@@ -5,8 +5,8 @@
 // every other full-width character stays no part of a number.
 
 #include "app/console_dialogue.h"
-#include "console/full_width.h"
-#include "console/input_reader.h"
+#include "input/full_width.h"
+#include "input/input_reader.h"
 #include "tests/dialogue_texts.h"
 #include "tests/gbk.h"
 #include "tests/memory_console.h"

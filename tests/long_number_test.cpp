@@ -4,7 +4,7 @@
 // odd size that end anywhere inside a number, or a byte at a time.
 
 #include "app/console_dialogue.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
 #include "tests/dialogue_texts.h"
 #include "tests/memory_console.h"
 

@@ -3,8 +3,8 @@
 // have them, "?" where not, controls made harmless, cut after 32
 // characters; and as the reader keeps it from its input.
 
-#include "console/input_reader.h"
-#include "console/typed_text.h"
+#include "input/input_reader.h"
+#include "input/typed_text.h"
 #include "tests/gbk.h"
 #include "tests/memory_console.h"
 

@@ -37,7 +37,7 @@
 // with x and every p zero or at least tinyMagnitude = 2^-300, nine divisions
 // in a row see x at least 2^(-300 - 8*73) = 2^-884; longer chains check x
 // again after every eight steps. The pivot rows are checked per chunk unless
-// the caller has checked them for the whole span (pivotRowClear).
+// the caller has checked them for the whole span (pivotRowFreeOfTiny).
 //
 // Chunks. An elimination keeps eliminationVectors vectors in flight, each
 // one chain of dependent operations (multiply, two fused operations,
@@ -228,7 +228,7 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
     // the chunk's time otherwise.
     if (!pivotsClear) {
         for (std::int32_t s = 0; s < stepCount; ++s) {
-            if (!steps[s].pivotRowClear && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
+            if (!steps[s].pivotRowFreeOfTiny && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
         }
     }
     for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {
@@ -364,7 +364,7 @@ NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t
     pivotsClear = true;
     for (std::int32_t s = 0; s < stepCount; ++s) {
         fast = fast && fits(steps[s].divisor);
-        pivotsClear = pivotsClear && steps[s].pivotRowClear;
+        pivotsClear = pivotsClear && steps[s].pivotRowFreeOfTiny;
         if (fast) divisors[s] = prepare<P>(steps[s].divisor, steps[s].reciprocal);
     }
     return fast;
@@ -411,7 +411,7 @@ NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, con
     if (!clear<P, M>(x) || !clear<P, M>(y)) return false;
     if (!one.pivotsClear) {
         for (std::int32_t s = 0; s < stepCount; ++s) {
-            if (!steps[s].pivotRowClear && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
+            if (!steps[s].pivotRowFreeOfTiny && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
         }
     }
     for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {

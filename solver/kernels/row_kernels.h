@@ -15,10 +15,10 @@ struct EliminationStep {
     double divisor;
     const double* pivotRow;
     // May be set when pivotRow has no entry in the kernel's span that is a
-    // non-zero of magnitude below tinyMagnitude (clearOfTinyValues says so);
+    // non-zero of magnitude below tinyMagnitude (freeOfTinyValues says so);
     // it spares a kernel that divides without the divider checking the row.
     // False is always right.
-    bool pivotRowClear = false;
+    bool pivotRowFreeOfTiny = false;
     // RN(1 / |divisor|) when the caller has worked it out once for many
     // calls with the same step (reciprocalOf), 0 when not: a kernel that
     // divides without the divider then needs no division of its own for it.
@@ -33,8 +33,8 @@ inline double reciprocalOf(double divisor) { return 1.0 / std::fabs(divisor); }
 constexpr double tinyMagnitude = 0x1p-300;
 
 // Whether no entry of row[first, last) is a non-zero of magnitude below
-// tinyMagnitude (infinities and NaN count as clear).
-bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
+// tinyMagnitude (infinities and NaN count as free of them).
+bool freeOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
 
 // The sizes that follow from a set's vectors and registers, which the
 // fast phases cut their work by.
@@ -57,7 +57,7 @@ struct RowKernels {
                       std::int32_t stepCount);
     // eliminate(row, ..., steps, ...) and then eliminate(other, ..., otherSteps,
     // ...), in one pass where the set can: the two rows' steps must have the
-    // same pivot rows, in the same order, with the same pivotRowClear, and
+    // same pivot rows, in the same order, with the same pivotRowFreeOfTiny, and
     // differ only in their divisors and reciprocals. (Each pivot row's entries
     // are read once for both rows, which halves what comes from the cache.)
     void (*eliminatePair)(double* row, double* other, std::int32_t first, std::int32_t last, const EliminationStep* steps,
