@@ -1,14 +1,16 @@
+// The dialogue of one run: the banner, the count, the equations, the solve
+// and the outcome's screen, then the key.
+
 #include "app/console_dialogue.h"
 
+#include "app/matrix_rows.h"
 #include "app/messages.h"
 #include "app/run_memory.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
-#include "console/output_writer.h"
+#include "app/output_writer.h"
+#include "input/equations.h"
+#include "input/input_reader.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -19,73 +21,90 @@ struct Dialogue {
     const RunSettings& settings;
 };
 
-const char* text(const Dialogue& d, Message message) { return messageText(message, d.console.encoding); }
-
-void say(Dialogue& d, Message message) { writeText(d.out, text(d, message)); }
-
-void clearScreen(Dialogue& d) {
-    flushOutput(d.out);
-    consoleClear(d.console);
+const char* text(const Dialogue& dialogue, Message message) {
+    return messageText(message, dialogue.console.encoding);
 }
 
-// Every path ends here: all output delivered, one key.
-void finish(Dialogue& d) {
-    flushOutput(d.out);
-    consoleWaitForKey(d.console);
+void say(Dialogue& dialogue, Message message) { writeText(dialogue.out, text(dialogue, message)); }
+
+void clearScreen(Dialogue& dialogue) {
+    flushOutput(dialogue.out);
+    consoleClear(dialogue.console);
+}
+
+// Every path ends here: all output delivered, one key, with the hint that
+// says a key is awaited where the screen can show it and take it away.
+void finish(Dialogue& dialogue) {
+    flushOutput(dialogue.out);
+    consoleWaitForKey(dialogue.console, text(dialogue, Message::KeyHint));
 }
 
 // Shows the outcome of a successful solve: the value of every unknown.
-void showResults(Dialogue& d, AugmentedMatrix& matrix) {
+void showResults(Dialogue& dialogue, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
-    clearScreen(d);
-    say(d, Message::ResultHeading);
-    say(d, Message::Separator);
-    for (std::int32_t j = 0; j < n; ++j) writeFormatted(d.out, text(d, Message::ResultRow), j, element(matrix, j, n));
+    clearScreen(dialogue);
+    say(dialogue, Message::ResultHeading);
+    say(dialogue, Message::Separator);
+    for (std::int32_t j = 0; j < n; ++j) {
+        writeFormatted(dialogue.out, text(dialogue, Message::ResultRow), j, element(matrix, j, n));
+    }
 }
 
-// Whether a refused number asks its equation again. A person at a terminal
-// who mistypes one number (or presses an arrow key, whose escape sequence
-// is no number) types the equation again rather than the whole system; from
-// a file or a pipe nobody can, so there the refusal ends the run, and so
-// does the end of the input everywhere.
-bool asksAgain(const Dialogue& d) { return d.console.inputInteractive && !d.in.ended; }
+// Whether a refused count or number is asked for again. A person at a
+// terminal who mistypes the count, or one number of an equation (or presses
+// an arrow key, whose escape sequence is no number), types that again
+// rather than the whole system; from a file or a pipe nobody can, so there
+// the refusal ends the run, and so does the end of the input everywhere.
+bool asksAgain(const Dialogue& dialogue) { return dialogue.console.inputInteractive && !dialogue.in.ended; }
+
+// Before a prompt is asked again: what was typed after the refused value
+// was typed before the refusal could be seen, so the rest of its line, and
+// lines pasted with it, are dropped; and the prompt stands after an empty
+// line, as every other prompt does.
+void prepareToAskAgain(Dialogue& dialogue) {
+    dropTypedAhead(dialogue.in);
+    say(dialogue, Message::BeforeAskingAgain);
+}
+
+// The text of the number refused, after the refusal that says where it
+// stands: at most its first characters, shown as the output can show them.
+void sayRefusedText(Dialogue& dialogue) {
+    char shown[shownTextLongest];
+    bool goesOn = false;
+    writeBytes(dialogue.out, shown, showTypedText(dialogue.in.refused, dialogue.console.encoding, shown, goesOn));
+    if (goesOn) say(dialogue, Message::TextGoesOn);
+    say(dialogue, Message::EndOfRefusal);
+}
 
 // Reads the n+1 numbers of every equation into the matrix. False, with the
 // refusal already written, when a number is not valid (unless asksAgain) or
 // the input ends.
-bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
+bool readEquations(Dialogue& dialogue, AugmentedMatrix& matrix) {
     const std::int32_t n = matrix.unknownCount;
     // allocate succeeded, so n is far below the 32-bit limit and n+1 fits.
-    writeFormatted(d.out, text(d, Message::Instructions), n + 1);
+    writeFormatted(dialogue.out, text(dialogue, Message::Instructions), n + 1);
     // From a regular file the equations are read ahead on every processor;
-    // their prompts are written all the same, and the numbers not read
-    // ahead (from the invalid or missing one on) are read here.
-    std::int64_t readAhead = readNumbersAhead(d.in, matrix.rows, n, d.settings.readAhead);
+    // their prompts are written all the same.
+    Equations equations;
+    startEquations(equations, dialogue.in, matrixRows(matrix), dialogue.settings.readAhead);
     // r goes on to the next equation only once this one is whole.
     for (std::int32_t r = 0; r < n;) {
-        writeFormatted(d.out, text(d, Message::EquationPrompt), r + 1);
-        // The equation's numbers read ahead: all of them, none, or those
-        // before the place where the read-ahead stopped.
-        const std::int64_t ahead = readAhead - static_cast<std::int64_t>(r) * (n + 1);
-        const auto first = static_cast<std::int32_t>(ahead < 0 ? 0 : ahead > n ? n + 1 : ahead);
-        NumberStatus status = NumberStatus::Ok;
-        const std::int32_t read = readNumbers(d.in, matrix.rows[r] + first, n + 1 - first, status);
-        if (status == NumberStatus::Invalid) {
-            writeFormatted(d.out, text(d, Message::InvalidNumber), r + 1, first + read + 1);
-            if (!asksAgain(d)) return false;
-            // What was typed after the refused number was typed before the
-            // refusal could be seen: the rest of its line, and lines pasted
-            // with it, are dropped, and the equation is read from its first
-            // number. The equations before it stay as they were read.
-            dropTypedAhead(d.in);
-            readAhead = std::min(readAhead, static_cast<std::int64_t>(r) * (n + 1));
+        writeFormatted(dialogue.out, text(dialogue, Message::EquationPrompt), r + 1);
+        const EquationRead read = readEquation(equations, r);
+        if (read.status == NumberStatus::Invalid) {
+            writeFormatted(dialogue.out, text(dialogue, Message::InvalidNumber), r + 1, read.number + 1);
+            sayRefusedText(dialogue);
+            if (!asksAgain(dialogue)) return false;
+            // The equation is read again from its first number.
+            prepareToAskAgain(dialogue);
+            readEquationAgain(equations, r);
             continue;
         }
-        if (status == NumberStatus::Ended) {
-            writeFormatted(d.out, text(d, Message::IncompleteInput), r + 1);
+        if (read.status == NumberStatus::Ended) {
+            writeFormatted(dialogue.out, text(dialogue, Message::IncompleteInput), r + 1);
             return false;
         }
-        say(d, Message::AfterEquation);
+        say(dialogue, Message::AfterEquation);
         ++r;
     }
     return true;
@@ -97,46 +116,71 @@ bool readEquations(Dialogue& d, AugmentedMatrix& matrix) {
 // process. The whole run counts, not the matrix alone: the read-ahead, the
 // solver's workspace and the threads come on top of it. When the console
 // cannot tell, the allocator alone decides.
-bool fitsInMemory(Dialogue& d, std::int32_t n) {
+bool fitsInMemory(Dialogue& dialogue, std::int32_t n) {
     std::uint64_t available = 0;
-    if (!consoleAvailableMemory(d.console, available)) return true;
-    const std::uint64_t bytes = runMemoryBytes(d.in, n, d.settings);
+    if (!consoleAvailableMemory(dialogue.console, available)) return true;
+    const std::uint64_t bytes = runMemoryBytes(dialogue.in, n, dialogue.settings);
     return bytes != 0 && bytes <= available;
+}
+
+// Takes the count read: allocates the matrix for it and returns true, or
+// sets the refusal it gets and returns false.
+bool takeCount(Dialogue& dialogue, const CountRead& count, AugmentedMatrix& matrix, Message& refusal) {
+    if (count.status == CountStatus::Negative) {
+        refusal = Message::NegativeCount;
+        return false;
+    }
+    if (count.status == CountStatus::TooLarge) {
+        refusal = Message::CountTooLarge;
+        return false;
+    }
+    // Typed at a terminal, a count run into more of the same value ("2.5",
+    // "1e3x") is a mistyped count, not a count followed at once by the first
+    // number; from a file the count is read as "%d" reads it.
+    if (count.status == CountStatus::Value && !count.endsAtSpace && dialogue.console.inputInteractive) {
+        refusal = Message::NegativeCount;
+        return false;
+    }
+    if (count.value == 0) {
+        refusal = Message::ZeroCount;
+        return false;
+    }
+    if (!fitsInMemory(dialogue, count.value) || !allocate(matrix, count.value)) {
+        refusal = Message::CountTooLarge;
+        return false;
+    }
+    return true;
+}
+
+// Asks for the count until one is taken, the matrix allocated for it; false
+// once a refusal (written) ends the run.
+bool askCount(Dialogue& dialogue, AugmentedMatrix& matrix) {
+    for (;;) {
+        say(dialogue, Message::CountPrompt);
+        Message refusal = Message::ZeroCount;
+        if (takeCount(dialogue, readCount(dialogue.in), matrix, refusal)) return true;
+        say(dialogue, refusal);
+        if (!asksAgain(dialogue)) return false;
+        prepareToAskAgain(dialogue);
+    }
 }
 
 // The session from the count prompt to the last screen: the count, the
 // equations, the solve and the outcome, each refusal ending it early. The
 // key wait after it is the caller's.
-void runSession(Dialogue& d) {
-    say(d, Message::CountPrompt);
-    const CountRead count = readCount(d.in);
-    if (count.status == CountStatus::Negative) {
-        say(d, Message::NegativeCount);
-        return;
-    }
-    if (count.status == CountStatus::TooLarge) {
-        say(d, Message::CountTooLarge);
-        return;
-    }
-    if (count.value == 0) {
-        say(d, Message::ZeroCount);
-        return;
-    }
+void runSession(Dialogue& dialogue) {
     AugmentedMatrix matrix;
-    if (!fitsInMemory(d, count.value) || !allocate(matrix, count.value)) {
-        say(d, Message::CountTooLarge);
-        return;
-    }
-    if (readEquations(d, matrix)) {
-        const SolveStatus outcome = solve(matrix, d.settings.solve);
+    if (!askCount(dialogue, matrix)) return;
+    if (readEquations(dialogue, matrix)) {
+        const SolveStatus outcome = solve(matrix, dialogue.settings.solve);
         if (outcome == SolveStatus::NoSolution) {
-            clearScreen(d);
-            say(d, Message::NoSolution);
+            clearScreen(dialogue);
+            say(dialogue, Message::NoSolution);
         } else if (outcome == SolveStatus::ZeroLastPivot) {
-            clearScreen(d);
-            say(d, Message::ZeroLastPivot);
+            clearScreen(dialogue);
+            say(dialogue, Message::ZeroLastPivot);
         } else {
-            showResults(d, matrix);
+            showResults(dialogue, matrix);
         }
     }
     release(matrix);
@@ -148,19 +192,19 @@ std::int32_t runDialogue(Console& console, const RunSettings& settings) {
     OutputWriter out;
     openOutput(out, console);
     InputReader in;
-    Dialogue d{console, out, in, settings};
-    say(d, Message::Banner);
-    if (openReader(in, console, out)) {
-        runSession(d);
+    Dialogue dialogue{console, out, in, settings};
+    say(dialogue, Message::Banner);
+    if (openReader(in, console, flushWriter, &out)) {
+        runSession(dialogue);
     } else {
         // Without its buffer the reader cannot take a single number, so no
         // count is asked for. The dialogue has no text for a failed read;
         // of its texts only the memory refusal says what went wrong (not
         // enough memory), and the run still ends as every path does, with
         // the key wait.
-        say(d, Message::CountTooLarge);
+        say(dialogue, Message::CountTooLarge);
     }
-    finish(d);
+    finish(dialogue);
     closeReader(in);
     closeOutput(out);
     // Only once everything is written can it be told whether all of it was.
@@ -168,6 +212,7 @@ std::int32_t runDialogue(Console& console, const RunSettings& settings) {
 }
 
 std::int32_t runDialogue() {
-    Console console = systemConsole();
+    Console console;
+    openConsole(console, systemPlatform);
     return runDialogue(console);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/run_settings.h"
-#include "console/console.h"
+#include "platform/console.h"
 
 #include <cstdint>
 

@@ -1,7 +1,9 @@
+// The dialogue's texts, each in UTF-8 and in GBK.
+
 #include "app/messages.h"
 
-#include "console/output_writer.h"
-#include "console/text_format.h"
+#include "app/output_writer.h"
+#include "app/text_format.h"
 
 constexpr MessageText messageTexts[messageCount] = {
     // Banner
@@ -28,9 +30,18 @@ constexpr MessageText messageTexts[messageCount] = {
     // AfterEquation
     {"\n",
      "\n"},
+    // BeforeAskingAgain
+    {"\n",
+     "\n"},
     // InvalidNumber
-    {"\n\xb5\xda%d\xb8\xf6\xb7\xbd\xb3\xcc\xb5\xc4\xb5\xda%d\xb8\xf6\xca\xfd\xd7\xd6\xce\xde\xd0\xa7\n",
-     "\n第%d个方程的第%d个数字无效\n"},
+    {"\n\xb5\xda%d\xb8\xf6\xb7\xbd\xb3\xcc\xb5\xc4\xb5\xda%d\xb8\xf6\xca\xfd\xd7\xd6\xce\xde\xd0\xa7\xa3\xba",
+     "\n第%d个方程的第%d个数字无效："},
+    // TextGoesOn
+    {"\xa1\xad",
+     "…"},
+    // EndOfRefusal
+    {"\n",
+     "\n"},
     // IncompleteInput
     {"\n\xb5\xda%d\xb8\xf6\xb7\xbd\xb3\xcc\xb5\xc4\xca\xe4\xc8\xeb\xb2\xbb\xcd\xea\xd5\xfb\n",
      "\n第%d个方程的输入不完整\n"},
@@ -49,6 +60,9 @@ constexpr MessageText messageTexts[messageCount] = {
     // ResultRow
     {"\xb5\xda%d\xb8\xf6\xce\xb4\xd6\xaa\xca\xfd\t|%.2f\t\n---------------------------\n",
      "第%d个未知数\t|%.2f\t\n---------------------------\n"},
+    // KeyHint
+    {"\xb0\xb4\xc8\xce\xd2\xe2\xbc\xfc\xbd\xe1\xca\xf8",
+     "按任意键结束"},
 };
 
 // Every text, its arguments whatever they are, fits the output writer's

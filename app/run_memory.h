@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/run_settings.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/file_reader.h"
+#include "input/read_ahead.h"
 #include "solver/solve_settings.h"
 
 // How one run reads ahead and solves, for callers that choose: the tests

@@ -1,10 +1,11 @@
+#include "app/matrix_rows.h"
+#include "app/output_writer.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
+#include "platform/console.h"
 #include "solver/augmented_matrix.h"
-#include "console/console.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
-#include "console/output_writer.h"
+#include "tests/system_text.h"
 #include "workers/processors.h"
-#include "test_systems.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,18 +42,25 @@ std::size_t readText(void* state, char* buffer, std::size_t capacity) {
     return size;
 }
 
-void dropOutput(void*, const char*, std::size_t) {}
+bool dropOutput(void*, const char*, std::size_t) { return true; }
+
+ConsoleTraits redirected(void*) { return ConsoleTraits{}; }
 
 // A reader over text in memory, its output dropped, open for its lifetime.
 struct TextReader {
     TextInput input;
+    Platform platform = systemPlatform;
     Console console;
     OutputWriter out;
     InputReader in;
-    explicit TextReader(const std::string& text)
-        : input{&text, 0}, console{.state = &input, .readInput = readText, .writeOutput = dropOutput} {
+    explicit TextReader(const std::string& text) : input{&text, 0} {
+        platform.state = &input;
+        platform.openConsole = redirected;
+        platform.readInput = readText;
+        platform.writeOutput = dropOutput;
+        openConsole(console, platform);
         openOutput(out, console);
-        openReader(in, console, out);
+        openReader(in, console, flushWriter, &out);
     }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -62,20 +70,8 @@ struct TextReader {
     }
 };
 
-// The text make-system writes: six decimals, a space between numbers.
-std::string systemText(std::int32_t n) {
-    const std::vector<double> values = makeSystem(SystemKind::Random, n, 5);
-    std::string text = std::to_string(n) + "\n";
-    char number[32];
-    for (std::int32_t r = 0; r < n; ++r) {
-        for (std::int32_t c = 0; c <= n; ++c) {
-            const int length = std::snprintf(number, sizeof number, "%.6f", values[static_cast<std::size_t>(r) * (n + 1) + c]);
-            text.append(number, static_cast<std::size_t>(length));
-            text += c == n ? '\n' : ' ';
-        }
-    }
-    return text;
-}
+// The text time-run's systems have: six decimals, a space between numbers.
+std::string systemText(std::int32_t n) { return systemText(SystemTextOptions{.n = n, .seed = 5}); }
 
 void readSystem(benchmark::State& state) {
     const auto n = static_cast<std::int32_t>(state.range(0));
@@ -140,8 +136,10 @@ void readFile(benchmark::State& state) {
         state.SkipWithError("no temporary file");
         return;
     }
-    Console console = systemConsole();
-    console.writeOutput = dropOutput;
+    Platform platform = systemPlatform;
+    platform.writeOutput = dropOutput;
+    Console console;
+    openConsole(console, platform);
     const ReadAheadSettings settings{0, members};
     std::int32_t aheadRows = 0;
     for (auto _ : state) {
@@ -153,9 +151,9 @@ void readFile(benchmark::State& state) {
         OutputWriter out;
         openOutput(out, console);
         InputReader in;
-        openReader(in, console, out);
+        openReader(in, console, flushWriter, &out);
         if (readCount(in).value != n) state.SkipWithError("count not read");
-        const std::int64_t ahead = readNumbersAhead(in, matrix.rows, n, settings);
+        const std::int64_t ahead = readNumbersAhead(in, matrixRows(matrix), settings);
         aheadRows = static_cast<std::int32_t>(ahead / (n + 1));
         for (std::int32_t r = aheadRows; r < n; ++r) {
             const auto first = static_cast<std::int32_t>(r == aheadRows ? ahead % (n + 1) : 0);

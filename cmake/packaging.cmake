@@ -6,6 +6,15 @@ include(GNUInstallDirs)
 
 include(${CMAKE_CURRENT_LIST_DIR}/changelog-date.cmake)
 
+# The directories an installation from source creates, listed before any
+# file is written (cmake/install-directories.cmake), so that the uninstall
+# target can take them away again.
+if(NOT WIN32 AND NOT NALVEX_DEBIAN_LAYOUT)
+  install(CODE "set(nalvex_build_dir \"${CMAKE_BINARY_DIR}\")
+set(nalvex_directories \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1\")")
+  install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install-directories.cmake)
+endif()
+
 if(WIN32)
   # A Windows zip holds the program at its top, beside its README.
   install(TARGETS nalvex RUNTIME DESTINATION .)
@@ -29,23 +38,24 @@ if(NOT WIN32)
     install(FILES ${CMAKE_BINARY_DIR}/nalvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${debian_doc} RENAME changelog.gz)
     install(FILES packaging/copyright DESTINATION ${debian_doc})
-    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
   else()
     install(FILES ${CMAKE_BINARY_DIR}/nalvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 else()
-  # The zip's README is for Windows users, with Windows' line ends: made
-  # from the tree's plain text file here, so that no checkout setting can
-  # change them.
+  # The zip's README and licence are for Windows users, with Windows' line
+  # ends: made from the tree's plain text files here, so that no checkout
+  # setting can change them. The README begins with a UTF-8 byte-order
+  # mark, so that every Notepad takes its Chinese texts for UTF-8.
   configure_file(packaging/README-windows.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/README.txt LICENSE DESTINATION .)
+  configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE DESTINATION .)
 endif()
 
 # The way back: `cmake --build <build dir> --target uninstall` removes what
 # the last `cmake --install` of this build directory wrote.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
-  COMMENT "Removing the files install_manifest.txt lists"
+  COMMENT "Removing what install_manifest.txt lists"
   VERBATIM)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -81,9 +91,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 Nalvex solves one system of n linear equations in n unknowns per run. It
 asks for n, then for each equation its n coefficients and its right-hand
 side, eliminates in IEEE-754 double precision in a fixed order of
-operations and prints every unknown to two decimals, or says that the
-system has no solution. The dialogue is in Chinese (GBK, or UTF-8 at a
-UTF-8 terminal); a system can also be read from a file.")
+operations and prints every unknown to two decimals, or \"无解\" (no
+solution: a pivot column is zero in every remaining row) or \"错误\"
+(error: the equations are dependent or contradictory). The dialogue is in
+Chinese (GBK, or UTF-8 at a UTF-8 terminal); a system can also be read
+from a file.")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

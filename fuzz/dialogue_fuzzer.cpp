@@ -19,10 +19,14 @@
 // the matrix.
 //
 // Every input is run once more at a terminal, cut into lines as a person
-// types them, in each read mode: where the redirected run refuses a number
-// the terminal run drops what was typed with it and asks the same equation
-// again, so up to that refusal the two say the same, and the three read
-// modes must agree on everything after it. A redirected run never drops.
+// types them, in each read mode: where the redirected run refuses a count
+// or a number the terminal run drops what was typed with it and asks the
+// same again, so up to that refusal the two say the same, and the three
+// read modes must agree on everything after it. The one refusal only a
+// terminal makes is of a count run into more of its value ("2.5"), which a
+// redirected run reads as "%d" does: then the terminal run refuses it
+// right after the count prompt (and asks again unless the input has
+// ended). A redirected run never drops.
 //
 // And every input is run as a regular file, read ahead by a team in small
 // chunks (so that a short input is cut many times) in small pieces: the
@@ -31,7 +35,7 @@
 
 #include "app/console_dialogue.h"
 #include "app/messages.h"
-#include "console/console.h"
+#include "platform/console.h"
 #include "tests/memory_console.h"
 
 #include <atomic>
@@ -169,7 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         const std::string refused = whole.substr(0, whole.size() - (endsWith(whole, "[key]") ? 5 : 0));
-        if (atTerminal != whole && atTerminal.compare(0, refused.size() + 6, refused + "[drop]") != 0) {
+        const std::string countRunOn = std::string(messageText(Message::Banner, TextEncoding::Gbk)) +
+                                       messageText(Message::CountPrompt, TextEncoding::Gbk) +
+                                       messageText(Message::NegativeCount, TextEncoding::Gbk);
+        if (atTerminal != whole && atTerminal.compare(0, refused.size() + 6, refused + "[drop]") != 0 &&
+            atTerminal.compare(0, countRunOn.size(), countRunOn) != 0) {
             std::fprintf(stderr, "dialogue: at a terminal, the run differs before the first refusal\nredirected: %.2000s\nterminal: %.2000s\n",
                          whole.c_str(), atTerminal.c_str());
             std::abort();

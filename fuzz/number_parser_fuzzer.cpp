@@ -16,9 +16,9 @@
 // on the cutting. The quick conversion gets it in a heap block of exactly
 // its size, so any read past its end is an AddressSanitizer report.
 
-#include "console/byte_classes.h"
-#include "console/number_parser.h"
-#include "console/plain_number.h"
+#include "input/byte_classes.h"
+#include "input/number_parser.h"
+#include "input/plain_number.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,8 +5,8 @@
 // its blocks is refused.
 
 #include "app/console_dialogue.h"
-#include "console/input_reader.h"
-#include "console/output_writer.h"
+#include "input/input_reader.h"
+#include "app/output_writer.h"
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"
 #include "solver/fast_back_substitution.h"

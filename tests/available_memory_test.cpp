@@ -5,11 +5,12 @@
 
 #include "app/console_dialogue.h"
 #include "app/run_memory.h"
-#include "console/file_reader.h"
+#include "input/read_ahead.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
 #include "tests/dialogue_texts.h"
 #include "tests/memory_console.h"
+#include "tests/system_text.h"
 #include "workers/processors.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "console/posix/memory_files.h"
+#include "platform/posix/memory_left.h"
 #include "tests/fixture_root.h"
 #endif
 
@@ -176,11 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SmallSystemInALongFile,
 TEST(ReadAheadMemory, DoesNotGrowWithTheRestOfTheFile) {
     if (availableProcessors() < 2) GTEST_SKIP() << "one processor reads nothing ahead";
     constexpr std::int32_t n = 800;
-    std::string text = std::to_string(n) + "\n";
-    for (std::int32_t r = 0; r < n; ++r) {
-        for (std::int32_t k = 0; k <= n; ++k) text += k == r ? "9 " : "1 ";
-        text += "\n";
-    }
+    const std::string text = systemText(SystemTextOptions{.n = n, .notation = Notation::OneDigit});
     std::size_t needs[2] = {};
     const std::uint64_t holes[2] = {std::uint64_t{64} << 20, std::uint64_t{26} << 30};
     for (int i = 0; i < 2; ++i) {

@@ -8,11 +8,13 @@
 // new one; so every outcome allowed is the stream's on one such mixture.
 
 #include "app/console_dialogue.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
-#include "console/output_writer.h"
+#include "app/matrix_rows.h"
+#include "app/output_writer.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
+#include "tests/memory_console.h"
+#include "tests/system_text.h"
 #include "solver/augmented_matrix.h"
-#include "memory_console.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,7 @@ struct ChangingFile {
     std::size_t piece = 50;    // the most a stream read hands out
     int reads = 0;
     std::string output;
+    Platform platform;
     Console console;
 };
 
@@ -103,25 +106,35 @@ bool seekInput(void* state, std::uint64_t offset) {
 
 // The screen and the key as the memory console records them, so that the
 // outputs compare with runDialogueOn's.
-void writeOutput(void* state, const char* bytes, std::size_t size) { self(state).output.append(bytes, size); }
-void clearScreen(void* state) { self(state).output += "[clear]"; }
-void waitForKey(void* state) { self(state).output += "[key]"; }
+ConsoleTraits openConsole(void*) {
+    return ConsoleTraits{.outputInteractive = true, .screenClears = true, .interactiveEncoding = TextEncoding::Gbk};
+}
+bool writeOutput(void* state, const char* bytes, std::size_t size) {
+    self(state).output.append(bytes, size);
+    return true;
+}
+bool clearScreen(void* state) {
+    self(state).output += "[clear]";
+    return true;
+}
+void waitForKey(void* state, const char*) { self(state).output += "[key]"; }
+bool noMemoryKnown(void*, std::uint64_t&) { return false; }
 
 void open(ChangingFile& f, const std::string& file, const std::vector<Change>& changes) {
     f.file = file;
     f.changes = changes;
-    f.console = Console{
-        .state = &f,
-        .encoding = TextEncoding::Gbk,
-        .readInput = readInput,
-        .writeOutput = writeOutput,
-        .clearScreen = clearScreen,
-        .waitForKey = waitForKey,
-        .availableMemory = nullptr,
-        .inputFile = inputFile,
-        .readInputAt = readInputAt,
-        .seekInput = seekInput,
-    };
+    f.platform = systemPlatform;
+    f.platform.state = &f;
+    f.platform.openConsole = openConsole;
+    f.platform.readInput = readInput;
+    f.platform.writeOutput = writeOutput;
+    f.platform.clearScreen = clearScreen;
+    f.platform.waitForKey = waitForKey;
+    f.platform.availableMemory = noMemoryKnown;
+    f.platform.inputFile = inputFile;
+    f.platform.readInputAt = readInputAt;
+    f.platform.seekInput = seekInput;
+    openConsole(f.console, f.platform);
 }
 
 // What reading a system gives: the bits of every number up to the first
@@ -177,7 +190,7 @@ Reading streamReading(const std::string& text, std::int32_t n) {
 
 // The numbers the read-ahead has put in their places, from the first.
 std::int64_t numbersReadAhead(InputReader& in, AugmentedMatrix& matrix, const ReadAheadSettings& settings) {
-    return readNumbersAhead(in, matrix.rows, matrix.unknownCount, settings);
+    return readNumbersAhead(in, matrixRows(matrix), settings);
 }
 
 // The read-ahead, then the stream reader from where it stopped, on a file
@@ -189,7 +202,7 @@ Reading changingReading(const std::string& file, const std::vector<Change>& chan
     OutputWriter out;
     openOutput(out, f.console);
     InputReader in;
-    EXPECT_TRUE(openReader(in, f.console, out));
+    EXPECT_TRUE(openReader(in, f.console, flushWriter, &out));
     EXPECT_EQ(readCount(in).value, n);
     AugmentedMatrix matrix;
     EXPECT_TRUE(allocate(matrix, n));
@@ -233,25 +246,12 @@ std::vector<std::string> cutMixtures(const std::string& file, std::size_t length
     return texts;
 }
 
-// A system of n equations in short numbers of several forms, with varied
-// separators, solvable (each diagonal dominant) and with a value that every
-// change of a number alters.
+// A system of n equations in short numbers as a person types them, with
+// varied separators, solvable (each diagonal dominant) and with a value
+// that every change of a number alters.
 std::string systemText(int n) {
-    std::string text = std::to_string(n) + "\n";
-    const char* const forms[] = {"%d", "%d.5", "-%d", "%d.25e1", "+%d"};
-    const char* const separators[] = {" ", "  ", "\t", " \r\n", "\n"};
-    unsigned state = 7;
-    char number[32];
-    for (int r = 0; r < n; ++r) {
-        for (int k = 0; k <= n; ++k) {
-            state = state * 1103515245u + 12345u;
-            const int magnitude = k == r ? 90 + static_cast<int>(state >> 28) : static_cast<int>((state >> 24) % 9) + 1;
-            std::snprintf(number, sizeof number, k == r ? "%d" : forms[(state >> 16) % 5], magnitude);
-            text += number;
-            text += k == n ? "\n" : separators[(state >> 8) % 5];
-        }
-    }
-    return text;
+    return systemText(SystemTextOptions{
+        .n = n, .seed = 7, .notation = Notation::Typed, .spacing = Spacing::Varied, .range = 10.0, .diagonal = 90.0});
 }
 
 // Team sizes and chunks small enough to put many cuts, and several waves,
@@ -428,7 +428,8 @@ TEST(ChangingFile, FileWithBytesInsertedOrRemovedGivesAStreamOutcome) {
     std::vector<std::pair<std::string, std::string>> rewrites;
     for (std::size_t at = systemStart(file); at < file.size(); at += 7) {
         rewrites.emplace_back(file.substr(0, at) + "123" + file.substr(at), "three digits inserted at " + std::to_string(at));
-        rewrites.emplace_back(file.substr(0, at) + file.substr(at + 2), "two bytes removed at " + std::to_string(at));
+        const std::size_t removedEnd = std::min(at + 2, file.size());
+        rewrites.emplace_back(file.substr(0, at) + file.substr(removedEnd), "two bytes removed at " + std::to_string(at));
     }
     expectStreamOutcomesOfRewrites(file, rewrites, Order::Shifting);
 }

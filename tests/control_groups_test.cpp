@@ -4,7 +4,7 @@
 // readers of the CPU quota and of the memory left take their groups from
 // here and are tested on their own files.
 
-#include "platform/control_groups.h"
+#include "platform/posix/control_groups.h"
 
 #include "tests/fixture_root.h"
 

@@ -1,3 +1,6 @@
+// The whole dialogue on the in-memory console: the exact text of every
+// outcome and refusal, how the input arrives, and output that fails.
+
 #include "app/console_dialogue.h"
 #include "tests/dialogue_texts.h"
 #include "tests/gbk.h"
@@ -43,11 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"allOnOneLine", {"2 1 1 3 1 -1 1\n"}, twoByTwo},
         Case{"numbersSplitOverLines", {"2\n1\n1\n3 1\n-1\n1\n"}, twoByTwo},
         Case{"oneUnknown", {"1\n4 2\n"}, solved(1, {"0.50"})},
-        Case{"zeroLastPivot", {"1\n0 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "[key]"},
-        Case{"noSolution", {"2\n0 1 1\n0 2 3\n"}, entered(2) + "[clear]" + noSolution + "[key]"},
+        // At a screen the run ends on a fresh line.
+        Case{"zeroLastPivot", {"1\n0 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "\n[key]"},
+        Case{"noSolution", {"2\n0 1 1\n0 2 3\n"}, entered(2) + "[clear]" + noSolution + "\n[key]"},
         Case{"decimalCountLeavesFraction", {"2.5 1 3\n1 -1 1\n"},
              solved(2, {"2.67", "1.67"})},
-        Case{"tinyValueIsZero", {"1\n1e-400 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "[key]"},
+        Case{"tinyValueIsZero", {"1\n1e-400 5\n"}, entered(1) + "[clear]" + zeroLastPivot + "\n[key]"},
         Case{"countWithPlusSign", {"+2 1 1 3 1 -1 1\n"}, twoByTwo},
         // A sign or a point ends a number and begins the next one.
         Case{"signBeginsTheNextNumber", {"1\n1-2\n"}, solved(1, {"-2.00"})},
@@ -84,22 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"countBeyond32Bits", {"2147483648\n"}, start + countTooLarge + "[key]"},
         Case{"countFarBeyond32Bits", {"99999999999999999999999\n"}, start + countTooLarge + "[key]"},
         Case{"matrixTooLarge", {"2147483647\n"}, start + countTooLarge + "[key]"},
-        Case{"lettersForNumber", {"2\n1 x 3\n"}, start + instructions(3) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"},
+        Case{"lettersForNumber", {"2\n1 x 3\n"}, start + instructions(3) + equationPrompt(1) + invalidNumber(1, 2, "x") + "[key]"},
         Case{"infinity", {"2\n1 1 3\n1 inf 1\n"},
-             start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + invalidNumber(2, 2) + "[key]"},
-        Case{"beyondDoubleRange", {"1\n1e999 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
-        Case{"loneMinus", {"1\n2 -\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"},
+             start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + invalidNumber(2, 2, "inf") + "[key]"},
+        Case{"beyondDoubleRange", {"1\n1e999 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "1e999") + "[key]"},
+        Case{"loneMinus", {"1\n2 -\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2, "-") + "[key]"},
         // A number directly followed by a byte that can neither go on with it
         // nor begin another number is invalid as a whole.
-        Case{"hexadecimal", {"1\n0x10 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
-        Case{"decimalComma", {"1\n1,5 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
-        Case{"exponentAfterExponent", {"1\n1e5e3 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
-        Case{"letterAfterNumber", {"2\n1 2a 3\n"}, start + instructions(3) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"},
-        Case{"letterAfterCount", {"2x 1\n"}, start + instructions(3) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
+        Case{"hexadecimal", {"1\n0x10 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "0x10") + "[key]"},
+        Case{"decimalComma", {"1\n1,5 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "1,5") + "[key]"},
+        Case{"exponentAfterExponent", {"1\n1e5e3 1\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "1e5e3") + "[key]"},
+        Case{"letterAfterNumber", {"2\n1 2a 3\n"}, start + instructions(3) + equationPrompt(1) + invalidNumber(1, 2, "2a") + "[key]"},
+        Case{"letterAfterCount", {"2x 1\n"}, start + instructions(3) + equationPrompt(1) + invalidNumber(1, 1, "x") + "[key]"},
         // An exponent mark must be followed by the exponent's digits.
-        Case{"openExponentBeforeSpace", {"1\n1e 5\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
-        Case{"openExponentSignBeforeSpace", {"1\n1e+ 5\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
-        Case{"openExponentAtTheEnd", {"1\n1 1e"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"},
+        Case{"openExponentBeforeSpace", {"1\n1e 5\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "1e") + "[key]"},
+        Case{"openExponentSignBeforeSpace", {"1\n1e+ 5\n"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "1e+") + "[key]"},
+        Case{"openExponentAtTheEnd", {"1\n1 1e"}, start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2, "1e") + "[key]"},
         Case{"endsInEquation", {"2\n1 1 3\n1"}, start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + incompleteInput(2) + "[key]"},
         Case{"endsBeforeEquation", {"2\n1 1 3\n"}, start + instructions(3) + equationPrompt(1) + afterEquation + equationPrompt(2) + incompleteInput(2) + "[key]"},
         // Anywhere but at the very start a byte-order mark is bytes like
@@ -109,15 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"secondByteOrderMark", {"\xef\xbb\xbf\xef\xbb\xbf" "1\n4 2\n"}, start + zeroCount + "[key]"},
         Case{"partOfAByteOrderMark", {"\xef\xbb" "1\n4 2\n"}, start + zeroCount + "[key]"},
         Case{"byteOrderMarkBeforeTheFirstNumber", {"1\n\xef\xbb\xbf" "4 2\n"},
-             start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1) + "[key]"},
+             start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "\xef\xbb\xbf" "4") + "[key]"},
         Case{"byteOrderMarkInAnEquation", {"1\n4 \xef\xbb\xbf" "2\n"},
-             start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"}),
+             start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2, "\xef\xbb\xbf" "2") + "[key]"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// A refused number at a terminal: what was typed with it is dropped and
-// the same equation asked again, the equations before it kept. Each chunk
-// is what the person typed at once (MemoryConsole::terminal). From a pipe
-// or a file the same input ends the run at the refusal, as it always has.
+// A refused count or number at a terminal: what was typed with it is
+// dropped and the count or the same equation asked again, after an empty
+// line, the equations before it kept. Each chunk is what the person typed
+// at once (MemoryConsole::terminal). From a pipe or a file the same input
+// ends the run at the refusal, as it always has.
 struct Retry {
     const char* name;
     std::vector<std::string> typed;
@@ -129,7 +134,7 @@ void PrintTo(const Retry& retry, std::ostream* os) { *os << retry.name; }
 
 class RetryAtTerminal : public testing::TestWithParam<Retry> {};
 
-TEST_P(RetryAtTerminal, AsksTheEquationAgainOnlyAtATerminal) {
+TEST_P(RetryAtTerminal, AsksAgainOnlyAtATerminal) {
     const Retry& retry = GetParam();
     EXPECT_EQ(runDialogueOn(retry.typed), retry.redirected) << "from a pipe";
     std::string file;
@@ -142,6 +147,8 @@ TEST_P(RetryAtTerminal, AsksTheEquationAgainOnlyAtATerminal) {
 
 const std::string askTwo = start + instructions(3) + equationPrompt(1);
 const std::string askOne = start + instructions(2) + equationPrompt(1);
+// What follows a refusal at a terminal before the prompt comes again.
+const std::string again = "[drop]" + beforeAskingAgain;
 // The rest of the run of 2 unknowns after equation 1 was asked for (again):
 // "1 1 3" and "1 -1 1" answered, x0 = 2 and x1 = 1.
 const std::string restOfTwoByTwo =
@@ -153,39 +160,61 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Had "3 1 -1 1" been kept, it would have answered equation 1.
         Retry{"typoInTheMiddleOfALine", {"2\n", "1 x 3 1 -1 1\n", "1 1 3\n", "1 -1 1\n"},
-              askTwo + invalidNumber(1, 2) + "[key]",
-              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + restOfTwoByTwo},
+              askTwo + invalidNumber(1, 2, "x") + "[key]",
+              askTwo + invalidNumber(1, 2, "x") + again + equationPrompt(1) + restOfTwoByTwo},
         Retry{"typoOnTheLineOfTheCount", {"2 1 x 3\n", "1 1 3\n", "1 -1 1\n"},
-              askTwo + invalidNumber(1, 2) + "[key]",
-              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + restOfTwoByTwo},
+              askTwo + invalidNumber(1, 2, "x") + "[key]",
+              askTwo + invalidNumber(1, 2, "x") + again + equationPrompt(1) + restOfTwoByTwo},
         // Only the equation with the typo is typed again.
         Retry{"typoInTheLastEquation", {"2\n", "1 1 3\n", "1 -1 z\n", "1 -1 1\n"},
-              askTwo + afterEquation + equationPrompt(2) + invalidNumber(2, 3) + "[key]",
-              askTwo + afterEquation + equationPrompt(2) + invalidNumber(2, 3) + "[drop]" + equationPrompt(2) +
+              askTwo + afterEquation + equationPrompt(2) + invalidNumber(2, 3, "z") + "[key]",
+              askTwo + afterEquation + equationPrompt(2) + invalidNumber(2, 3, "z") + again + equationPrompt(2) +
                   afterEquation + "[clear]" + resultTable({"2.00", "1.00"}) + "[key]"},
         // The lines pasted after the typo are dropped with it: had "1 -1 1"
         // been kept as equation 1, the answer would be 2.5 and 1.5.
         Retry{"pastedSystemWithATypo", {"2\n1 x 3\n1 -1 1\n", "1 1 4\n", "1 -1 2\n"},
-              askTwo + invalidNumber(1, 2) + "[key]",
-              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + afterEquation + equationPrompt(2) +
+              askTwo + invalidNumber(1, 2, "x") + "[key]",
+              askTwo + invalidNumber(1, 2, "x") + again + equationPrompt(1) + afterEquation + equationPrompt(2) +
                   afterEquation + "[clear]" + resultTable({"3.00", "1.00"}) + "[key]"},
         // A Left-arrow key arrives as ESC [ D, which is no number.
         Retry{"twoTyposInARow", {"1\n", "4 x\n", "\x1b[D\n", "4 2\n"},
-              askOne + invalidNumber(1, 2) + "[key]",
-              askOne + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + invalidNumber(1, 1) + "[drop]" +
+              askOne + invalidNumber(1, 2, "x") + "[key]",
+              askOne + invalidNumber(1, 2, "x") + again + equationPrompt(1) + invalidNumber(1, 1, "^[[D") + again +
                   equationPrompt(1) + restOfOne},
         // The end of the input (Ctrl-D) still ends the run, after a retry
         // and also when it ends the refused number itself.
         Retry{"inputEndsAfterATypo", {"2\n", "1 x 3\n"},
-              askTwo + invalidNumber(1, 2) + "[key]",
-              askTwo + invalidNumber(1, 2) + "[drop]" + equationPrompt(1) + incompleteInput(1) + "[key]"},
+              askTwo + invalidNumber(1, 2, "x") + "[key]",
+              askTwo + invalidNumber(1, 2, "x") + again + equationPrompt(1) + incompleteInput(1) + "[key]"},
         Retry{"inputEndsTheRefusedNumber", {"1\n", "1 1e"},
-              askOne + invalidNumber(1, 2) + "[key]",
-              askOne + invalidNumber(1, 2) + "[key]"},
-        // The count is asked once, at a terminal too.
-        Retry{"countIsNotAskedAgain", {"abc\n", "1\n", "4 2\n"},
+              askOne + invalidNumber(1, 2, "1e") + "[key]",
+              askOne + invalidNumber(1, 2, "1e") + "[key]"},
+        // A refused count is asked again as a refused number is, with its
+        // own refusal first, whichever refusal it is.
+        Retry{"lettersForTheCount", {"abc\n", "1\n", "4 2\n"},
               start + zeroCount + "[key]",
-              start + zeroCount + "[key]"},
+              start + zeroCount + again + countPrompt + instructions(2) + equationPrompt(1) + restOfOne},
+        Retry{"zeroCountThenTheEnd", {"0\n"},
+              start + zeroCount + "[key]",
+              start + zeroCount + again + countPrompt + zeroCount + "[key]"},
+        Retry{"negativeCount", {"-2 1 1 3\n", "1 4 2\n"},
+              start + negativeCount + "[key]",
+              start + negativeCount + again + countPrompt + instructions(2) + equationPrompt(1) + restOfOne},
+        Retry{"countBeyond32Bits", {"99999999999\n", "1\n4 2\n"},
+              start + countTooLarge + "[key]",
+              start + countTooLarge + again + countPrompt + instructions(2) + equationPrompt(1) + restOfOne},
+        Retry{"countTooLargeForMemory", {"2147483647\n", "1 4 2\n"},
+              start + countTooLarge + "[key]",
+              start + countTooLarge + again + countPrompt + instructions(2) + equationPrompt(1) + restOfOne},
+        // Typed, a count run into more of the same value is a mistyped
+        // count; from a file or a pipe it is read as "%d" reads it, and the
+        // rest is the first number.
+        Retry{"countRunIntoAnExponent", {"1e3x\n", "1\n", "4 2\n"},
+              start + instructions(2) + equationPrompt(1) + invalidNumber(1, 1, "e3x") + "[key]",
+              start + negativeCount + again + countPrompt + instructions(2) + equationPrompt(1) + restOfOne},
+        Retry{"decimalCount", {"2.5 1 3\n", "1 -1 1\n"}, solved(2, {"2.67", "1.67"}),
+              start + negativeCount + again + countPrompt + instructions(2) + equationPrompt(1) + afterEquation +
+                  "[clear]" + resultTable({"-1.00"}) + "[key]"},
         // Without a typo a terminal changes nothing.
         Retry{"noTypo", {"2\n1 1 3\n", "1 -1 1\n"}, twoByTwo, twoByTwo}),
     [](const testing::TestParamInfo<Retry>& info) { return std::string(info.param.name); });
@@ -199,9 +228,9 @@ TEST(DialogueIo, TheDropComesBetweenTheRefusalAndThePrompt) {
     openMemoryConsole(memory, TextEncoding::Utf8);
     EXPECT_EQ(runDialogue(memory.console), 0);
     ASSERT_EQ(memory.outputAtRead.size(), 3u);
-    EXPECT_EQ(memory.outputAtRead[2], askOne + invalidNumber(1, 1) + "[drop]" + equationPrompt(1));
+    EXPECT_EQ(memory.outputAtRead[2], askOne + invalidNumber(1, 1, "x") + again + equationPrompt(1));
     EXPECT_EQ(memory.drops, 1);
-    EXPECT_EQ(memory.output, askOne + invalidNumber(1, 1) + "[drop]" + equationPrompt(1) + restOfOne);
+    EXPECT_EQ(memory.output, askOne + invalidNumber(1, 1, "x") + again + equationPrompt(1) + restOfOne);
 }
 
 TEST(DialogueIo, EveryPromptIsDeliveredBeforeTheReadThatAnswersIt) {
@@ -225,7 +254,7 @@ TEST(DialogueIo, OutputDoesNotDependOnHowTheInputArrives) {
     } cases[] = {
         {"2\n1 1 3\n1 -1 1\n", twoByTwo},
         {"1\n1.5.5\n", solved(1, {"0.33"})},
-        {"1\n1 1e", start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2) + "[key]"},
+        {"1\n1 1e", start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2, "1e") + "[key]"},
         {"-0001", start + negativeCount + "[key]"},
         {"\xef\xbb\xbf" "1\n4 2\n", solved(1, {"0.50"})},
         {"\xef\xbb" "1\n4 2\n", start + zeroCount + "[key]"},
@@ -320,9 +349,31 @@ TEST(DialogueIo, NumbersOfTwentyDigitsAreTheirValues) {
     }
 }
 
+// The key wait is told what to show while it waits, in the console's
+// encoding; whether and how it shows it is the console's.
+TEST(DialogueIo, TheKeyWaitIsGivenItsHintInTheConsolesEncoding) {
+    SKIP_WITHOUT_CONVERTER();
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Gbk}) {
+        MemoryConsole memory;
+        memory.chunks = {"1\n0 5\n"};
+        openMemoryConsole(memory, encoding);
+        runDialogue(memory.console);
+        EXPECT_EQ(memory.keyHint, encoding == TextEncoding::Utf8 ? keyHint : toGbk(keyHint));
+    }
+}
+
+// Redirected output, whatever encoding a screen would have: the texts in
+// GBK, a form feed for the clear, and the bytes exactly, with no line feed
+// added before the key wait.
 TEST(DialogueIo, RedirectedOutputIsGbk) {
     SKIP_WITHOUT_CONVERTER();
-    EXPECT_EQ(runDialogueOn({"1\n0 5\n"}, TextEncoding::Gbk), toGbk(entered(1)) + "[clear]" + toGbk(zeroLastPivot) + "[key]");
+    MemoryConsole memory;
+    memory.chunks = {"1\n0 5\n"};
+    memory.redirected = true;
+    openMemoryConsole(memory, TextEncoding::Utf8);
+    runDialogue(memory.console);
+    EXPECT_EQ(memory.output, toGbk(entered(1)) + "\f" + toGbk(zeroLastPivot) + "[key]");
+    EXPECT_EQ(memory.keyHint, "(none)") << "a hint that could not be taken away again";
 }
 
 // --- Output that cannot be written ---------------------------------------
@@ -348,20 +399,21 @@ std::size_t textBytes(const std::string& record, std::size_t end = std::string::
     }
     return count;
 }
-// The record with its text cut after room bytes and the marks kept, as a
-// console that drops what does not fit records it.
+// The record with its text cut after room bytes, as the memory console
+// records it once its output fails: the key wait's mark kept, the clear's
+// only where it came before the failure (nothing more reaches an output
+// that has gone), which is where the text so far still fitted.
 std::string cutText(const std::string& record, std::size_t room) {
     std::string kept;
+    std::size_t written = 0;
     for (std::size_t i = 0; i < record.size();) {
         const std::size_t mark = record.compare(i, 7, "[clear]") == 0 ? 7 : record.compare(i, 5, "[key]") == 0 ? 5 : 0;
         if (mark != 0) {
-            kept += record.substr(i, mark);
+            if (mark == 5 || written <= room) kept += record.substr(i, mark);
             i += mark;
         } else {
-            if (room > 0) {
-                kept += record[i];
-                --room;
-            }
+            if (written < room) kept += record[i];
+            ++written;
             ++i;
         }
     }
@@ -421,7 +473,8 @@ TEST(FailedOutput, EndsTheRunAsUsualWithStatusOneWhereverItFails) {
         EXPECT_EQ(status, c.point == FailsAt::Never ? 0 : 1) << c.name;
         EXPECT_EQ(memory.output, cutText(whole.output, room)) << c.name;
         EXPECT_EQ(memory.outputAtRead.size(), whole.outputAtRead.size()) << c.name << ": the reads differ";
-        EXPECT_EQ(memory.clears, whole.clears) << c.name;
+        const bool clearedBeforeFailure = clearAt != std::string::npos && textBytes(whole.output, clearAt) <= room;
+        EXPECT_EQ(memory.clears, clearedBeforeFailure ? whole.clears : 0) << c.name;
         EXPECT_EQ(memory.keyWaits, 1) << c.name;
         EXPECT_EQ(memory.actionsAfterKey, 0) << c.name;
     }

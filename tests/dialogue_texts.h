@@ -25,11 +25,18 @@ inline std::string instructions(int numbersPerEquation) {
 inline std::string equationPrompt(int equation) { return "第" + std::to_string(equation) + "个方程：\n"; }
 // The empty line after each equation's numbers.
 inline const std::string afterEquation = "\n";
+// The empty line between a refusal and the prompt asked again at a terminal.
+inline const std::string beforeAskingAgain = "\n";
 
-inline std::string invalidNumber(int equation, int number) {
-    return "\n第" + std::to_string(equation) + "个方程的第" + std::to_string(number) + "个数字无效\n";
+// The refusal of number `number` of `equation`, which names the text
+// refused as it is shown.
+inline std::string invalidNumber(int equation, int number, const std::string& shown) {
+    return "\n第" + std::to_string(equation) + "个方程的第" + std::to_string(number) + "个数字无效：" + shown + "\n";
 }
 inline std::string incompleteInput(int equation) { return "\n第" + std::to_string(equation) + "个方程的输入不完整\n"; }
+
+// Shown while the closing key is awaited, and only then.
+inline const std::string keyHint = "按任意键结束";
 
 inline const std::string noSolution = "无解";
 inline const std::string zeroLastPivot = "错误";

@@ -91,10 +91,12 @@ struct Options {
     rlim_t fileSize = RLIM_INFINITY;         // limit on the size of files written
     const char* controlGroup = nullptr;      // the cgroup.procs file of a group to run in
     int processors = 0;                      // run on the first this many this process may use; 0: all
+    bool captureErrors = false;              // standard error into Result::errors, not the test's
 };
 
 struct Result {
     std::string output;
+    std::string errors;  // with Options::captureErrors
     int status = -1;
     long peakKilobytes = 0;
     bool finished = false;
@@ -182,6 +184,12 @@ Result run(const Options& options) {
         outputFile = mkstemp(outputPath);
         EXPECT_GE(outputFile, 0);
     }
+    // Standard error into a pipe, which no file size limit applies to; the
+    // few lines a run writes fit in it, so it is read once the run is over.
+    int errorsPipe[2] = {-1, -1};
+    if (options.captureErrors) {
+        EXPECT_EQ(pipe(errorsPipe), 0);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal: the key wait returns at once
@@ -212,6 +220,11 @@ Result run(const Options& options) {
         } else {
             close(STDOUT_FILENO);
         }
+        if (errorsPipe[1] >= 0) {
+            if (dup2(errorsPipe[1], STDERR_FILENO) < 0) _exit(126);
+            close(errorsPipe[0]);
+            close(errorsPipe[1]);
+        }
         if (!asanOptions.empty()) {
             setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
         } else if (options.addressSpace != 0) {
@@ -232,11 +245,16 @@ Result run(const Options& options) {
         _exit(127);
     }
     EXPECT_GT(pid, 0);
-    // Whatever reached the file is read back once the run is over.
+    // Whatever reached the files is read back once the run is over.
     const auto collectFile = [&] {
-        if (outputFile < 0) return;
         char bytes[65536];
         ssize_t got;
+        if (errorsPipe[0] >= 0) {
+            fcntl(errorsPipe[0], F_SETFL, fcntl(errorsPipe[0], F_GETFL) | O_NONBLOCK);
+            while ((got = read(errorsPipe[0], bytes, sizeof bytes)) > 0) result.errors.append(bytes, static_cast<std::size_t>(got));
+            close(errorsPipe[0]);
+        }
+        if (outputFile < 0) return;
         while ((got = pread(outputFile, bytes, sizeof bytes, static_cast<off_t>(result.output.size()))) > 0) {
             result.output.append(bytes, static_cast<std::size_t>(got));
         }
@@ -245,6 +263,7 @@ Result run(const Options& options) {
     };
     if (options.inputFd >= 0) close(options.inputFd);
     if (options.output == Output::NoReader) close(pipeFds[1]);
+    if (errorsPipe[1] >= 0) close(errorsPipe[1]);
     const auto deadline = Clock::now() + patience;
     if (piped) {
         close(pipeFds[1]);
@@ -670,7 +689,7 @@ TEST(LongInput, NumbersOfManyMegabytesAreCorrectlyRoundedInBoundedMemory) {
         {"long fraction taken back by the exponent",
          [&](const auto& put) { put("1\n0."); repeat(put, zeros); put("1e" + exponent + " 3\n"); }, results(1, {"3.00"})},
         {"exponent beyond the range of a double", [&](const auto& put) { put("1\n1 1e"); repeat(put, nines); put("\n"); },
-         toGbk(start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2))},
+         toGbk(start + instructions(2) + equationPrompt(1) + invalidNumber(1, 2, "1e" + std::string(30, '9') + "…"))},
         {"exponent far below the range of a double", [&](const auto& put) { put("1\n1 -1e-"); repeat(put, nines); put("\n"); },
          results(1, {"-0.00"})},
     };
@@ -848,7 +867,8 @@ std::string bigResults() {
 
 // Output that cannot be written ends no run early and kills none (a dead
 // pipe's SIGPIPE is ignored): the run goes on to its end and exits with 1,
-// so that a script can tell that the results never arrived.
+// so that a script can tell that the results never arrived, and says why
+// in one line on standard error, as the standard tools do.
 TEST(DeadOutput, EveryKindOfUnwritableOutputEndsTheRunWithStatusOne) {
     const InputFile small(twoByTwo);
     const InputFile big(bigSystem());
@@ -858,20 +878,23 @@ TEST(DeadOutput, EveryKindOfUnwritableOutputEndsTheRunWithStatusOne) {
         const char* name;
         const InputFile& input;
         Output output;
+        const char* why;
     } cases[] = {
-        {"closed", small, Output::Closed},
-        {"closed, a long output", big, Output::Closed},
-        {"full", small, Output::Full},
-        {"full, a long output", big, Output::Full},
-        {"reader gone before the first write", small, Output::NoReader},
-        {"reader gone after 100 bytes", big, Output::Abandoned},
+        {"closed", small, Output::Closed, "Bad file descriptor"},
+        {"closed, a long output", big, Output::Closed, "Bad file descriptor"},
+        {"full", small, Output::Full, "No space left on device"},
+        {"full, a long output", big, Output::Full, "No space left on device"},
+        {"reader gone before the first write", small, Output::NoReader, "Broken pipe"},
+        {"reader gone after 100 bytes", big, Output::Abandoned, "Broken pipe"},
     };
     for (const auto& c : cases) {
         Options options;
         options.output = c.output;
         options.readLimit = 100;
+        options.captureErrors = true;
         const Result result = runOnFile(c.input, options);
         EXPECT_TRUE(exitedWith(result, 1)) << c.name << ": " << howItEnded(result);
+        EXPECT_EQ(result.errors, std::string("nalvex: write error: ") + c.why + "\n") << c.name;
         if (c.output == Output::Abandoned) {
             EXPECT_EQ(result.output, expected.substr(0, 100)) << c.name;
         }
@@ -906,8 +929,10 @@ TEST(DeadOutput, OutputPastTheFileSizeLimitIsDropped) {
         Options options;
         options.output = Output::File;
         options.fileSize = c.limit;
+        options.captureErrors = true;
         const Result result = runOnFile(c.input, options);
         EXPECT_TRUE(exitedWith(result, c.status)) << c.name << ": " << howItEnded(result);
+        EXPECT_EQ(result.errors, c.status == 0 ? "" : "nalvex: write error: File too large\n") << c.name;
         EXPECT_TRUE(result.output == c.expected.substr(0, c.limit)) << c.name << ": " << result.output.size() << " bytes";
     }
 }
@@ -920,8 +945,10 @@ TEST(DeadOutput, NonBlockingOutputIsWaitedForNotDropped) {
     Options options;
     options.outputFlags = O_NONBLOCK;
     options.readDelay = std::chrono::milliseconds(300);
+    options.captureErrors = true;
     const Result result = runOnFile(input, options);
     EXPECT_TRUE(exitedWithZero(result)) << result.status;
+    EXPECT_EQ(result.errors, "");
     EXPECT_TRUE(result.output == bigResults()) << "output of " << result.output.size() << " bytes differs";
 }
 

@@ -1,3 +1,6 @@
+// The fast solver against the literal one, bit for bit, on seeded systems
+// and under every kernel set and team size.
+
 #include "solver/augmented_matrix.h"
 #include "solver/back_substitution.h"
 #include "solver/fast_back/row_schedule.h"

@@ -3,10 +3,12 @@
 // once as a stream, must write the same output, for teams of several sizes
 // and chunks small enough to put many cuts into every system.
 
+#include "app/matrix_rows.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
 #include "solver/augmented_matrix.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
-#include "memory_console.h"
+#include "tests/memory_console.h"
+#include "tests/system_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,44 +20,19 @@
 
 namespace {
 
-// How the numbers of a system are written.
-enum class Numbers {
-    Varied,    // short decimals, integers, exponents, numbers of many digits
-    OneDigit,  // a digit, or a sign and a digit: more numbers to a chunk than its values hold
-};
-
-// A system of n equations in text, with numbers written as asked and varied
-// separators: runs of spaces, tabs and CRLF line ends; now and then two
-// numbers with only a sign or a second point between them ("1-2", "1.5.5").
-// Where each equation's first number begins goes into starts, when given.
+// A system of n equations in text, with the numbers varied (or one digit
+// each, more numbers to a chunk than its values hold) and varied
+// separators, from the test's generator. Where each equation's first
+// number begins goes into starts, when given.
 std::string systemText(std::mt19937_64& random, int n, std::vector<std::size_t>* starts = nullptr,
-                       Numbers numbers = Numbers::Varied) {
-    std::string text = std::to_string(n) + (random() % 2 ? "\r\n" : "\n");
-    const char* const separators[] = {" ", " ", " ", "\t", "  ", " \t ", "\r\n", "\n"};
-    char number[64];
-    bool separated = true;  // whether the text so far ends in whitespace
-    for (int r = 0; r < n; ++r) {
-        for (int k = 0; k <= n; ++k) {
-            const double value = std::uniform_real_distribution<double>(-100.0, 100.0)(random) + (k == r ? 300.0 : 0.0);
-            switch (numbers == Numbers::OneDigit ? 8 : random() % 8) {
-            case 0: std::snprintf(number, sizeof number, "%d", static_cast<int>(value)); break;
-            case 1: std::snprintf(number, sizeof number, "%.3e", value); break;
-            case 2: std::snprintf(number, sizeof number, "%.30f", value); break;
-            case 8: std::snprintf(number, sizeof number, "%d", static_cast<int>(value) % 10); break;
-            default: std::snprintf(number, sizeof number, "%.6f", value); break;
-            }
-            // Now and then a number with a sign follows the last one directly.
-            if (!separated && (number[0] != '-' || random() % 4 != 0)) text += separators[random() % std::size(separators)];
-            if (k == 0 && starts != nullptr) starts->push_back(text.size());
-            text += number;
-            separated = false;
-            if (k == n && random() % 4 != 0) {
-                text += random() % 2 ? "\r\n" : "\n";
-                separated = true;
-            }
-        }
-    }
-    return text;
+                       Notation notation = Notation::Varied) {
+    const SystemTextOptions options{.n = n,
+                                    .seed = random(),
+                                    .notation = notation,
+                                    .spacing = Spacing::Varied,
+                                    .range = 100.0,
+                                    .diagonal = 300.0};
+    return systemText(options, starts);
 }
 
 struct Sizes {
@@ -152,7 +129,7 @@ void expectReadAheadAsTheStream(const std::string& text, int n, int whole, std::
         ASSERT_EQ(readCount(in).value, n);
         AugmentedMatrix matrix;
         ASSERT_TRUE(allocate(matrix, n));
-        const std::int64_t ahead = readNumbersAhead(in, matrix.rows, n, readAheadSettings(s));
+        const std::int64_t ahead = readNumbersAhead(in, matrixRows(matrix), readAheadSettings(s));
         const std::string shown = what + ", " + std::to_string(s.members) + " members, chunks of " + std::to_string(s.chunk);
         if (s.chunk >= soundChunk) {
             EXPECT_EQ(ahead, streamStop) << shown;
@@ -234,7 +211,7 @@ TEST(FileReader, ChunksOfMoreNumbersThanTheirValuesHoldAreReadWhole) {
     std::mt19937_64 random(14);
     const int n = 60;
     std::vector<std::size_t> starts;
-    const std::string valid = systemText(random, n, &starts, Numbers::OneDigit) + "\n 7 tail";
+    const std::string valid = systemText(random, n, &starts, Notation::OneDigit) + "\n 7 tail";
     expectSameOutput(valid, "one-digit numbers");
     expectReadAheadAsTheStream(valid, n, n, 100, "one-digit numbers");
     for (int broken = 1; broken < n; broken += 4) {

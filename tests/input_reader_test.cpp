@@ -2,8 +2,8 @@
 // same values bit for bit, the same first failure, and the reader left
 // where the single reads leave it, whatever the text and however it arrives.
 
-#include "console/input_reader.h"
-#include "console/plain_number.h"
+#include "input/input_reader.h"
+#include "input/plain_number.h"
 #include "memory_console.h"
 
 #include <gtest/gtest.h>

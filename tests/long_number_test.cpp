@@ -4,7 +4,7 @@
 // odd size that end anywhere inside a number, or a byte at a time.
 
 #include "app/console_dialogue.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
 #include "tests/dialogue_texts.h"
 #include "tests/memory_console.h"
 
@@ -18,8 +18,9 @@ namespace {
 // What a run on one unknown writes when it prints this value, or when it
 // refuses the equation's number as invalid.
 std::string solved(const std::string& value) { return texts::entered(1) + "[clear]" + texts::resultTable({value}) + "[key]"; }
-std::string refused(int number) {
-    return texts::start + texts::instructions(2) + texts::equationPrompt(1) + texts::invalidNumber(1, number) + "[key]";
+std::string refused(int number, const std::string& shown) {
+    return texts::start + texts::instructions(2) + texts::equationPrompt(1) + texts::invalidNumber(1, number, shown) +
+           "[key]";
 }
 
 std::vector<std::string> pieces(const std::string& input, std::size_t size) {
@@ -46,10 +47,11 @@ TEST(LongNumber, IsReadCorrectlyRoundedHoweverTheInputIsSplit) {
         {"leadingZerosPastTheOldLimit", "1\n" + std::string((std::size_t{1} << 22), '0') + "1 5\n", solved("5.00")},
         {"exponentWithLeadingZeros", "1\n1 1e" + zeros + "2\n", solved("100.00")},
         {"longFractionAndItsExponent", "1\n0." + zeros + "1e" + std::to_string(mebibytes + 1) + " 3\n", solved("3.00")},
-        {"hugeExponent", "1\n1 1e" + nines + "\n", refused(2)},
+        // A refusal shows the first 32 characters of the text refused.
+        {"hugeExponent", "1\n1 1e" + nines + "\n", refused(2, "1e" + std::string(30, '9') + "…")},
         {"hugeNegativeExponent", "1\n1 -1e-" + nines + "\n", solved("-0.00")},
-        {"commaAfterALongNumber", "1\n" + zeros + "1,5 1\n", refused(1)},
-        {"openExponentAtTheEnd", "1\n1 1" + zeros + "e", refused(2)},
+        {"commaAfterALongNumber", "1\n" + zeros + "1,5 1\n", refused(1, std::string(32, '0') + "…")},
+        {"openExponentAtTheEnd", "1\n1 1" + zeros + "e", refused(2, std::string(1, '1') + std::string(31, '0') + "…")},
         {"byteByByteBeyondTheKeptDigits", "1\n1 9007199254740993." + std::string(2000, '0') + "1\n", solved("9007199254740994.00")},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,6 @@
+// The in-memory console: a platform table whose console methods hand out
+// chunks of input and record the output.
+
 #include "tests/memory_console.h"
 
 #include "app/console_dialogue.h"
@@ -55,7 +58,7 @@ std::size_t readInput(void* state, char* buffer, std::size_t capacity) {
     return size;
 }
 
-void writeOutput(void* state, const char* bytes, std::size_t size) {
+bool writeOutput(void* state, const char* bytes, std::size_t size) {
     MemoryConsole& memory = self(state);
     noteAction(memory);
     const std::size_t taken = std::min(size, memory.outputRoom - memory.bytesWritten);
@@ -63,23 +66,24 @@ void writeOutput(void* state, const char* bytes, std::size_t size) {
     memory.bytesWritten += taken;
     if (taken < size) memory.outputFailed = true;
     ++memory.writes;
+    return taken == size;
 }
 
-void clearScreen(void* state) {
+bool clearScreen(void* state) {
     MemoryConsole& memory = self(state);
     noteAction(memory);
     memory.output += "[clear]";
     ++memory.clears;
+    return true;
 }
 
-void waitForKey(void* state) {
+void waitForKey(void* state, const char* hint) {
     MemoryConsole& memory = self(state);
     noteAction(memory);
     memory.output += "[key]";
+    memory.keyHint = hint != nullptr ? hint : "(none)";
     ++memory.keyWaits;
 }
-
-bool outputFailed(void* state) { return self(state).outputFailed; }
 
 bool availableMemory(void* state, std::uint64_t& bytes) {
     bytes = self(state).memory;
@@ -96,6 +100,19 @@ bool seekInput(void* state, std::uint64_t offset) {
     self(state).filePosition = offset;
     return self(state).regularFile;
 }
+
+// A screen in the encoding asked for, or redirected output.
+ConsoleTraits openConsole(void* state) {
+    const MemoryConsole& memory = self(state);
+    return ConsoleTraits{
+        .outputInteractive = !memory.redirected,
+        .screenClears = !memory.redirected,
+        .interactiveEncoding = memory.encoding,
+        .inputInteractive = memory.terminal,
+    };
+}
+
+void reportWriteError(void* state) { ++self(state).writeErrorsReported; }
 
 void dropTypedAhead(void* state) {
     MemoryConsole& memory = self(state);
@@ -118,21 +135,21 @@ void dropTypedAhead(void* state) {
 }  // namespace
 
 void openMemoryConsole(MemoryConsole& memory, TextEncoding encoding) {
-    memory.console = Console{
-        .state = &memory,
-        .encoding = encoding,
-        .inputInteractive = memory.terminal,
-        .readInput = readInput,
-        .writeOutput = writeOutput,
-        .clearScreen = clearScreen,
-        .waitForKey = waitForKey,
-        .outputFailed = outputFailed,
-        .availableMemory = availableMemory,
-        .inputFile = inputFile,
-        .readInputAt = readInputAt,
-        .seekInput = seekInput,
-        .dropTypedAhead = dropTypedAhead,
-    };
+    memory.encoding = encoding;
+    memory.platform = systemPlatform;
+    memory.platform.state = &memory;
+    memory.platform.openConsole = openConsole;
+    memory.platform.readInput = readInput;
+    memory.platform.writeOutput = writeOutput;
+    memory.platform.clearScreen = clearScreen;
+    memory.platform.waitForKey = waitForKey;
+    memory.platform.reportWriteError = reportWriteError;
+    memory.platform.availableMemory = availableMemory;
+    memory.platform.inputFile = inputFile;
+    memory.platform.readInputAt = readInputAt;
+    memory.platform.seekInput = seekInput;
+    memory.platform.dropTypedAhead = dropTypedAhead;
+    openConsole(memory.console, memory.platform);
 }
 
 namespace {
@@ -141,7 +158,7 @@ void openMemoryReader(MemoryReader& reader) {
     reader.memory.recordsOutputAtRead = false;
     openMemoryConsole(reader.memory, TextEncoding::Gbk);
     openOutput(reader.out, reader.memory.console);
-    reader.opened = openReader(reader.in, reader.memory.console, reader.out);
+    reader.opened = openReader(reader.in, reader.memory.console, flushWriter, &reader.out);
 }
 
 }  // namespace

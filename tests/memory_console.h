@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/run_settings.h"
-#include "console/console.h"
-#include "console/input_reader.h"
-#include "console/output_writer.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "input/input_reader.h"
+#include "app/output_writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +18,26 @@ enum class ReadMode {
     Bytes,   // one byte per read
 };
 
-// A console in memory: input handed out from the chunks given, output
-// collected, and the screen clear and the key wait recorded in the output as
-// "[clear]" and "[key]".
+// A console in memory: a platform table of its own (the system's, with the
+// console methods its own), under the console every platform has
+// (platform/console.h). Input is handed out from the chunks given, output
+// collected, and the screen clear and the key wait recorded in the output
+// as "[clear]" and "[key]". It is a screen that clears, in the encoding
+// asked for, unless redirected.
 struct MemoryConsole {
     std::vector<std::string> chunks;
+    // Output redirected (set before openMemoryConsole): not a screen, so
+    // the console writes a form feed for the clear and GBK whatever the
+    // encoding asked for.
+    bool redirected = false;
+    TextEncoding encoding = TextEncoding::Gbk;
+    int writeErrorsReported = 0;
     // The input a terminal (set before openMemoryConsole), where each chunk
     // is what the person typed at once: a line, or a paste of several. A
     // drop of what was typed ahead takes the rest of the chunk being handed
     // out; the chunks after it are what the person types once the program's
-    // text is on the screen. Every drop asked for, at a terminal or not, is
-    // recorded in the output as "[drop]".
+    // text is on the screen. Every drop that reaches the console (only at a
+    // terminal) is recorded in the output as "[drop]".
     bool terminal = false;
     int drops = 0;
     long reads = 0;
@@ -42,12 +52,14 @@ struct MemoryConsole {
     bool recordsOutputAtRead = true;
     // The output fails as a full disk fails it once outputRoom bytes of text
     // have been taken: the write that would pass that takes what fits and
-    // fails, and so does every later one; outputFailed is true from then on.
+    // fails; outputFailed is true from then on, and the console writes no
+    // more.
     // The clear and the key wait are still recorded.
     std::size_t outputRoom = SIZE_MAX;
     std::size_t bytesWritten = 0;
     bool outputFailed = false;
     int keyWaits = 0;
+    std::string keyHint;  // the hint the last key wait was given
     int clears = 0;
     int writes = 0;
     // Reads, writes, clears and key waits after the first key wait.
@@ -65,6 +77,7 @@ struct MemoryConsole {
     // The file goes on after `file` with this many zero bytes, as the hole
     // of a sparse file reads (a file far larger than the test's memory).
     std::uint64_t hole = 0;
+    Platform platform;
     Console console;
 };
 

@@ -6,14 +6,16 @@
 // is accepted and then killed.
 
 #include "app/console_dialogue.h"
+#include "app/matrix_rows.h"
 #include "app/run_memory.h"
-#include "console/file_reader.h"
-#include "console/input_reader.h"
+#include "input/input_reader.h"
+#include "input/read_ahead.h"
 #include "solver/augmented_matrix.h"
 #include "solver/solve.h"
 #include "solver/solve_settings.h"
 #include "tests/memory_console.h"
 #include "tests/refused_allocations.h"
+#include "tests/system_text.h"
 #include "workers/processors.h"
 #include "workers/worker_team.h"
 
@@ -27,26 +29,13 @@
 namespace {
 
 // A system of n equations as text, diagonally dominant so that every solve
-// goes to its end, each number written in `width` characters or so.
+// goes to its end, its numbers long (six decimals) or one digit each.
 std::string systemText(std::int32_t n, bool longNumbers) {
-    std::string text = std::to_string(n) + "\n";
-    std::uint64_t state = static_cast<std::uint64_t>(n) * 2654435761u + 1;
-    char number[48];
-    for (std::int32_t r = 0; r < n; ++r) {
-        for (std::int32_t k = 0; k <= n; ++k) {
-            state = state * 6364136223846793005u + 1442695040888963407u;
-            const auto value = static_cast<int>((state >> 40) % 2001) - 1000;
-            const int whole = k == r ? 2000 * n : value;
-            if (longNumbers) {
-                std::snprintf(number, sizeof number, "%d.%06d ", whole, static_cast<int>((state >> 20) % 1000000));
-            } else {
-                std::snprintf(number, sizeof number, "%d ", whole % 10);
-            }
-            text += number;
-        }
-        text += "\n";
-    }
-    return text;
+    return systemText(SystemTextOptions{.n = n,
+                                        .seed = static_cast<std::uint64_t>(n),
+                                        .notation = longNumbers ? Notation::SixDecimals : Notation::OneDigit,
+                                        .range = 1000.0,
+                                        .diagonal = 2000.0 * n});
 }
 
 void fill(AugmentedMatrix& matrix) {
@@ -136,7 +125,7 @@ TEST_P(ReadAheadMemory, HoldsNoMoreThanItsEstimate) {
     std::size_t peak = 0;
     {
         const CountedAllocations counted;
-        read = readNumbersAhead(reader.in, matrix.rows, c.n, c.settings);
+        read = readNumbersAhead(reader.in, matrixRows(matrix), c.settings);
         peak = counted.peak();
         EXPECT_FALSE(counted.overflowed());
     }

@@ -1,3 +1,6 @@
+// The dialogue's texts: their GBK bytes are the readable texts' own, and
+// their formats fit the writer's buffer.
+
 #include "app/messages.h"
 
 #include "tests/gbk.h"

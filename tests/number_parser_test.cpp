@@ -1,4 +1,7 @@
-#include "console/number_parser.h"
+// The number parser: where a number ends, its value correctly rounded at
+// every length and at the ties, and the quick paths against the scanner.
+
+#include "input/number_parser.h"
 
 #include <gtest/gtest.h>
 

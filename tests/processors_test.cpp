@@ -15,7 +15,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include "platform/control_groups.h"
+#include "platform/posix/control_groups.h"
 #include "platform/posix/cpu_quota.h"
 #include "tests/fixture_root.h"
 

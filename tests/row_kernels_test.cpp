@@ -263,7 +263,7 @@ std::vector<EliminationStep> otherSteps(const std::vector<EliminationStep>& step
             for (const double d : call.sequence) failure << "\n  divisor " << d;
             for (std::size_t s = 0; s < call.steps.size(); ++s) {
                 failure << "\n  step " << s << ": divisor " << call.steps[s].divisor << ", pivot "
-                        << call.steps[s].pivotRow[k % size] << (call.steps[s].pivotRowClear ? " (row clear)" : "");
+                        << call.steps[s].pivotRow[k % size] << (call.steps[s].pivotRowFreeOfTiny ? " (row clear)" : "");
             }
             return failure;
         }
@@ -334,7 +334,7 @@ TEST_P(RowKernelsTest, EveryEntryPointEveryLengthAndOffset) {
                         std::vector<double> pivot;
                         for (std::size_t k = 0; k < size; ++k) pivot.push_back(value());
                         const double* p = pivots.add(pivot);
-                        const bool clear = clearOfTinyValues(p, call.first, call.last);
+                        const bool clear = freeOfTinyValues(p, call.first, call.last);
                         call.steps.push_back(EliminationStep{divisor(), p, clear && random.chance(0.5)});
                     }
                     call.a = divisor();
@@ -478,7 +478,7 @@ TEST_P(RowKernelsTest, ChainsThatLoseBinadesAsFastAsTheyCan) {
                 x[static_cast<std::size_t>(k)] = y - p;
             }
             const double* row = pivots.add(pivot);
-            steps.push_back(EliminationStep{d, row, clearOfTinyValues(row, 0, length) && random.chance(0.5)});
+            steps.push_back(EliminationStep{d, row, freeOfTinyValues(row, 0, length) && random.chance(0.5)});
         }
         Call call;
         call.entry = anElimination(random);
@@ -560,8 +560,9 @@ TEST_P(RowKernelsTest, AZeroThatBecomesATinyPivotEntry) {
                 call.entry = EntryPoint::EliminateThenDivide;
                 call.row.assign(size, 2.5);
                 call.last = length;
-                call.steps = {EliminationStep{2.0, first.data(), clearOfTinyValues(first.data(), 0, length)},
-                              EliminationStep{3.0, second.data(), checked && clearOfTinyValues(second.data(), 0, length)},
+                const bool secondFree = checked && freeOfTinyValues(second.data(), 0, length);
+                call.steps = {EliminationStep{2.0, first.data(), freeOfTinyValues(first.data(), 0, length)},
+                              EliminationStep{3.0, second.data(), secondFree},
                               EliminationStep{0x1.fffffffffffffp19, third.data(), true}};
                 call.a = -1.0;
                 ASSERT_TRUE(sameAsReference(call)) << tiny;
@@ -739,7 +740,7 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
                 const double* p = pivots.add(pivot);
                 call.steps.push_back(EliminationStep{random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20)
                                                                          : drawDivisor(random),
-                                                     p, clearOfTinyValues(p, call.first, call.last)});
+                                                     p, freeOfTinyValues(p, call.first, call.last)});
             }
         }
         call.a = random.chance(0.95) ? random.sign() * random.scaled(random.below(41) - 20) : drawDivisor(random);
@@ -781,17 +782,17 @@ void referenceRowsInColumns(const RowsInColumns& call, std::int32_t lanes, std::
                                                     bool& accepted) {
     const std::int32_t lanes = kernels.sizes.lanes;
     std::vector<const double*> pivotRows;
-    bool pivotRowsClear = true;
+    bool pivotRowsFreeOfTiny = true;
     for (std::int32_t s = 0; s < call.width; ++s) {
         pivotRows.push_back(call.pivots[static_cast<std::size_t>(s)].data());
-        pivotRowsClear = pivotRowsClear && clearOfTinyValues(pivotRows.back(), s + 1, call.width);
+        pivotRowsFreeOfTiny = pivotRowsFreeOfTiny && freeOfTinyValues(pivotRows.back(), s + 1, call.width);
     }
     std::vector<double> expected;
     std::uint64_t expectedUsed = 0x8000000000000000u;
     referenceRowsInColumns(call, lanes, expected, expectedUsed);
     std::vector<double> actual = call.block;
     std::uint64_t used = 0x8000000000000000u;
-    accepted = kernels.eliminateRowsInColumns(actual.data(), call.width, pivotRows.data(), pivotRowsClear, used);
+    accepted = kernels.eliminateRowsInColumns(actual.data(), call.width, pivotRows.data(), pivotRowsFreeOfTiny, used);
     if (!accepted) {
         if (used == 0x8000000000000000u) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "declined, yet changed the steps used";
@@ -913,12 +914,12 @@ TEST(RowKernelChoice, ClearOfTinyValues) {
         {{1.0, 2.0, 3.0, -0x1p-1022}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(clearOfTinyValues(c.row.data(), 0, static_cast<std::int32_t>(c.row.size())), c.clear);
+        EXPECT_EQ(freeOfTinyValues(c.row.data(), 0, static_cast<std::int32_t>(c.row.size())), c.clear);
     }
     // Only the span counts.
     const double row[] = {1e-310, 1.0, 2.0, 1e-310};
-    EXPECT_TRUE(clearOfTinyValues(row, 1, 3));
-    EXPECT_FALSE(clearOfTinyValues(row, 1, 4));
+    EXPECT_TRUE(freeOfTinyValues(row, 1, 3));
+    EXPECT_FALSE(freeOfTinyValues(row, 1, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, RowKernelsTest, ::testing::ValuesIn(everyKernelSet()),

@@ -24,6 +24,13 @@ using namespace texts;
 // Home and clear the visible screen, leaving the scrollback.
 const std::string clearSequence = "\x1b[H\x1b[2J";
 
+// The hint while the key is awaited, dimmed, at the start of an empty line,
+// and what takes it away: back to the start of the line, erase the line.
+// The screen is then what it was before the hint.
+std::string hint(const std::string& text) { return "\x1b[2m" + text + "\x1b[22m"; }
+const std::string hintShown = hint(keyHint);
+const std::string hintRemoved = "\r\x1b[K";
+
 struct Terminal : PseudoTerminal {
     termios before{};  // the mode the terminal had when the program started
     bool modeRead = false;
@@ -83,17 +90,23 @@ std::string redirectedZeroLastPivot() { return toGbk(entered(1)) + "\f" + toGbk(
 
 std::string resultScreen() { return clearSequence + onTerminal(resultTable({"2.00", "1.00"})); }
 
+// Types the count and the two equations of a system of two unknowns, each
+// once its prompt is shown, and waits for the result screen with the hint.
+void typeTwoByTwo(Terminal& t, const std::string& count, const std::string& first, const std::string& second) {
+    ASSERT_TRUE(t.waitFor(onTerminal(start))) << t.seen;
+    t.type(count);
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
+    t.type(first);
+    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
+    t.type(second);
+    ASSERT_TRUE(t.waitFor(resultScreen() + hintShown)) << t.seen;
+}
+
 TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
     Terminal t;
     t.start("C.UTF-8");
-    ASSERT_TRUE(t.waitFor(onTerminal(start))) << t.seen;
-    t.type("2\n");
-    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
-    t.type("1 1 3\n");
-    ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     // An extra Enter after the last number must not count as the key.
-    t.type("1 -1 1\n\n");
-    ASSERT_TRUE(t.waitFor(resultScreen())) << t.seen;
+    ASSERT_NO_FATAL_FAILURE(typeTwoByTwo(t, "2\n", "1 1 3\n", "1 -1 1\n\n"));
     ASSERT_TRUE(t.waitingForKey());
     usleep(200000);
     EXPECT_TRUE(t.stillRunning());
@@ -101,9 +114,21 @@ TEST(Terminal, TypedSessionShowsReadableTextAndWaitsForOneKey) {
     t.type("q");
     const int status = t.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(t.seen.substr(shown), "") << "the key was echoed";
+    EXPECT_EQ(t.seen.substr(shown), hintRemoved) << "the key was echoed, or the hint not taken away";
     EXPECT_TRUE(t.modeIsAsBefore());
     EXPECT_EQ(t.unreadInput(), 0);
+}
+
+// A Chinese input method left in full-width mode: the numbers as typed are
+// read as their ASCII forms, and the run is the run of the ASCII system.
+TEST(Terminal, FullWidthNumbersAreReadAsTheirAsciiForms) {
+    Terminal t;
+    t.start("C.UTF-8");
+    ASSERT_NO_FATAL_FAILURE(typeTwoByTwo(t, "２\n", "１　１　３\n", "１　－１　１\n"));
+    ASSERT_TRUE(t.waitingForKey());
+    t.type("q");
+    EXPECT_TRUE(exitedWithZero(t.finish()));
+    EXPECT_TRUE(t.modeIsAsBefore());
 }
 
 TEST(Terminal, InputFromAFileWhileTheKeyComesFromTheTerminal) {
@@ -130,7 +155,8 @@ TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
     Terminal t;
     t.start("C.UTF-8");
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
-    t.type("0\n");
+    // Ctrl-D: the input ends before a count, which is not asked again.
+    t.type("\x04");
     ASSERT_TRUE(t.waitFor(onTerminal(zeroCount))) << t.seen;
     EXPECT_EQ(t.seen.find(clearSequence), std::string::npos) << "the zero count does not clear the screen";
     ASSERT_TRUE(t.waitingForKey());
@@ -142,10 +168,11 @@ TEST(Terminal, CtrlCIsAKeyLikeAnyOther) {
 
 // How a run at a terminal ends: the last bytes shown before the closing key
 // and everything shown after it. Where the last text has no line feed of its
-// own, one follows the key, so the shell's prompt starts on a fresh line; a
-// terminal declared dumb gets no escape sequence at all, its clear is a form
-// feed. What is typed goes in at the count prompt; its echo is part of what
-// is shown.
+// own, one follows it, so the hint and then the shell's prompt start on a
+// fresh line; the hint is taken away when the key comes. A terminal
+// declared dumb gets no escape sequence at all: its clear is a form feed,
+// and it gets no hint. What is typed goes in at the count prompt; its echo
+// is part of what is shown.
 struct Ending {
     const char* name;
     const char* term;
@@ -160,13 +187,16 @@ std::string afterEquations(int n, const std::string& clear, const std::string& s
 }
 
 const Ending endings[] = {
-    {"NoSolution", "xterm", "2 0 1 1 0 2 3\n", afterEquations(2, clearSequence, noSolution), "\r\n"},
-    {"ZeroLastPivot", "xterm", "1 0 5\n", afterEquations(1, clearSequence, zeroLastPivot), "\r\n"},
+    {"NoSolution", "xterm", "2 0 1 1 0 2 3\n", afterEquations(2, clearSequence, noSolution) + "\r\n" + hintShown,
+     hintRemoved},
+    {"ZeroLastPivot", "xterm", "1 0 5\n", afterEquations(1, clearSequence, zeroLastPivot) + "\r\n" + hintShown,
+     hintRemoved},
     {"Results", "xterm", "1 4 2\n",
-     afterEquations(1, clearSequence, onTerminal(resultTable({"0.50"}))), ""},
-    {"ZeroCount", "xterm", "0\n", countPrompt + "0\r\n" + onTerminal(zeroCount), ""},
-    {"DumbZeroLastPivot", "dumb", "1 0 5\n", afterEquations(1, "\f", zeroLastPivot), "\r\n"},
-    {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", afterEquations(2, "\f", noSolution), "\r\n"},
+     afterEquations(1, clearSequence, onTerminal(resultTable({"0.50"}))) + hintShown, hintRemoved},
+    // The input ends (Ctrl-D, not echoed) at the count prompt.
+    {"ZeroCount", "xterm", "\x04", countPrompt + onTerminal(zeroCount) + hintShown, hintRemoved},
+    {"DumbZeroLastPivot", "dumb", "1 0 5\n", afterEquations(1, "\f", zeroLastPivot) + "\r\n", ""},
+    {"DumbNoSolution", "dumb", "2 0 1 1 0 2 3\n", afterEquations(2, "\f", noSolution) + "\r\n", ""},
     {"DumbResults", "dumb", "1 4 2\n",
      afterEquations(1, "\f", onTerminal(resultTable({"0.50"}))), ""},
 };
@@ -245,10 +275,10 @@ TEST_P(ChineseLocale, TerminalGetsTheGbkBytes) {
     }
     Terminal t;
     t.start(locale.c_str(), nullptr, directory);
-    // The texts as GBK bytes.
+    // The texts as GBK bytes, the hint too.
     ASSERT_TRUE(t.waitFor(toGbk(countPrompt))) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + toGbk(zeroLastPivot))) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + toGbk(zeroLastPivot) + "\r\n" + hint(toGbk(keyHint)))) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     t.type(" ");
     const int status = t.finish();
@@ -261,17 +291,20 @@ INSTANTIATE_TEST_SUITE_P(Charmaps, ChineseLocale, testing::Values("GBK", "GB1803
 
 class TerminalSignal : public testing::TestWithParam<int> {};
 
+// The hint is taken away too, so the shell's prompt starts on an empty line.
 TEST_P(TerminalSignal, RestoresTheModeWhenKilledDuringTheWait) {
     Terminal t;
     t.start("C.UTF-8");
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot)) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot + "\r\n" + hintShown)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     kill(t.pid, GetParam());
     const int status = t.finish();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
     EXPECT_TRUE(t.modeIsAsBefore());
+    // (An emulator may tell of the signal after it.)
+    EXPECT_NE(t.seen.find(hintShown + hintRemoved), std::string::npos) << t.seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
@@ -315,11 +348,12 @@ TEST(NoTerminal, RunEndsByItselfWithGbkBytes) {
 
 namespace {
 
-// Ends the key wait of a program started on t with the screen "错误".
+// Brings a program started on t to the key wait, with the screen "错误"
+// and the hint.
 void reachKeyWait(Terminal& t) {
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("1 0 5\n");
-    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot)) << t.seen;
+    ASSERT_TRUE(t.waitFor(clearSequence + zeroLastPivot + "\r\n" + hintShown)) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
 }
 
@@ -354,11 +388,11 @@ struct HeldTerminal {
 };
 
 // After the key that ends the wait on "错误": status 0, nothing shown but
-// the line feed the run ends on (the key is not echoed), the terminal's mode
-// as it was, and nothing typed left unread.
+// what takes the hint away (the key is not echoed), the terminal's mode as
+// it was, and nothing typed left unread.
 void expectCleanEnd(const Terminal& t, int status, std::size_t shown, const HeldTerminal& held) {
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_EQ(t.seen.substr(shown), "\r\n") << "the key was echoed";
+    EXPECT_EQ(t.seen.substr(shown), hintRemoved) << "the key was echoed";
     EXPECT_TRUE(t.modeIsAsBefore());
     EXPECT_EQ(held.unread(), "");
 }
@@ -879,13 +913,18 @@ INSTANTIATE_TEST_SUITE_P(Orders, TwoInstances, testing::Bool(),
 
 namespace {
 
-// A refused number at a terminal. The person sees the refusal and the same
-// equation's prompt again; what was typed after the refused number (the
-// rest of its line, lines pasted with it) is dropped, as it was typed
-// before the refusal could be read; the equations before it are kept.
+// A refused count or number at a terminal. The person sees the refusal
+// and, after an empty line, the same prompt again; what was typed after
+// the refused value (the rest of its line, lines pasted with it) is
+// dropped, as it was typed before the refusal could be read; the equations
+// before it are kept.
 struct Retrying : Terminal {
-    void expectAskedAgain(int equation, int number) {
-        const std::string again = onTerminal(invalidNumber(equation, number) + equationPrompt(equation));
+    void expectAskedAgain(int equation, int number, const std::string& shown) {
+        expectAskedAgainAfter(
+            onTerminal(invalidNumber(equation, number, shown) + beforeAskingAgain + equationPrompt(equation)));
+    }
+
+    void expectAskedAgainAfter(const std::string& again) {
         ASSERT_TRUE(waitFor(again)) << seen;
         const std::size_t shown = seen.size();
         // Nothing of what was dropped answers the prompt: it stays there.
@@ -913,7 +952,7 @@ TEST(TerminalRetry, ATypoInTheMiddleOfALineDropsTheRestOfIt) {
     ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1)))) << t.seen;
     // Kept, "3 1 -1 1" would answer equation 1 and begin equation 2.
     t.type("1 x 3 1 -1 1\n");
-    t.expectAskedAgain(1, 2);
+    t.expectAskedAgain(1, 2, "x");
     t.type("1 1 3\n");
     ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     t.type("1 -1 1\n");
@@ -932,7 +971,7 @@ TEST(TerminalRetry, ThePasteAfterATypoIsDropped) {
     ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
     t.type("2\n1 x 3\n1 -1 1\n");
     ASSERT_TRUE(t.waitFor("1 x 3\r\n")) << t.seen;
-    t.expectAskedAgain(1, 2);
+    t.expectAskedAgain(1, 2, "x");
     EXPECT_EQ(t.seen.find(onTerminal(equationPrompt(2))), std::string::npos) << t.seen;
     t.type("1 1 4\n1 -1 2\n");
     t.finishAtResults({"3.00", "1.00"}, held);
@@ -950,11 +989,29 @@ TEST(TerminalRetry, TwoTyposInARowAskTwice) {
     t.type("1 1 3\n");
     ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(2)))) << t.seen;
     t.type("1 -1 y\n");
-    t.expectAskedAgain(2, 3);
+    t.expectAskedAgain(2, 3, "y");
     t.type("1\x1b[D -1 1\n");
-    t.expectAskedAgain(2, 1);
+    t.expectAskedAgain(2, 1, "1^[[D");
     t.type("1 -1 1\n");
     t.finishAtResults({"2.00", "1.00"}, held);
+}
+
+// A mistyped count, whichever refusal it gets, is asked again; the
+// count's line after the typo is not kept.
+TEST(TerminalRetry, ARefusedCountIsAskedAgain) {
+    Retrying t;
+    t.start("C.UTF-8");
+    const HeldTerminal held(t);
+    ASSERT_TRUE(t.waitFor(countPrompt)) << t.seen;
+    t.type("abc\n");
+    t.expectAskedAgainAfter(onTerminal(zeroCount + beforeAskingAgain + countPrompt));
+    // Kept, " 4 2" would make the count 1 and answer its equation.
+    t.type("1e3 4 2\n");
+    t.expectAskedAgainAfter(onTerminal(negativeCount + beforeAskingAgain + countPrompt));
+    t.type("1\n");
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(2) + equationPrompt(1)))) << t.seen;
+    t.type("4 2\n");
+    t.finishAtResults({"0.50"}, held);
 }
 
 // Ctrl-D, the end of the input, ends the run after a retry as it always
@@ -967,7 +1024,7 @@ TEST(TerminalRetry, TheEndOfTheInputStillEndsTheRun) {
     t.type("1\n");
     ASSERT_TRUE(t.waitFor(onTerminal(equationPrompt(1)))) << t.seen;
     t.type("x 2\n");
-    t.expectAskedAgain(1, 1);
+    t.expectAskedAgain(1, 1, "x");
     t.type("\x04");
     ASSERT_TRUE(t.waitFor(onTerminal(incompleteInput(1)))) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
@@ -989,13 +1046,14 @@ TEST(TerminalRetry, ATypoInAFileEndsTheRun) {
     close(fd);
     Terminal t;
     t.start("C.UTF-8", path);
-    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1) + invalidNumber(1, 2)))) << t.seen;
+    ASSERT_TRUE(t.waitFor(onTerminal(instructions(3) + equationPrompt(1) + invalidNumber(1, 2, "x")))) << t.seen;
     ASSERT_TRUE(t.waitingForKey());
     t.type("q");
     const int status = t.finish();
     unlink(path);
     EXPECT_TRUE(exitedWithZero(status)) << status;
-    EXPECT_TRUE(t.seen.ends_with(onTerminal(equationPrompt(1) + invalidNumber(1, 2)))) << t.seen;
+    EXPECT_TRUE(t.seen.ends_with(onTerminal(equationPrompt(1) + invalidNumber(1, 2, "x")) + hintShown + hintRemoved))
+        << t.seen;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // Linux the formatter is also checked against that library on many values.
 
 #include "app/messages.h"
-#include "console/text_format.h"
+#include "app/text_format.h"
 #include "tests/gbk.h"
 #include "tests/test_support.h"
 

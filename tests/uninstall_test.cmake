@@ -2,8 +2,10 @@
 # the program and its man page installed under a temporary root, once by
 # DESTDIR (which the manifest leaves out, so the uninstall is given it too)
 # and once by --prefix, then removed by the manifest; a file beside
-# them that the installation did not write stays, a second run finds
-# everything gone, and without a manifest nothing is touched.
+# them that the installation did not write stays, and so does its
+# directory; the directories the installation created go, one that was
+# there before stays; a second run finds everything gone, and without a
+# manifest nothing is touched and the script says why without failing.
 #   cmake -DBUILD_DIR=<build dir> -DSCRIPT=<tree>/cmake/uninstall.cmake -DWORK=<scratch dir> -P uninstall_test.cmake
 #
 # The installations are of the component everything belongs to, so that
@@ -17,6 +19,7 @@ foreach(needed BUILD_DIR SCRIPT WORK)
   endif()
 endforeach()
 set(manifest "${BUILD_DIR}/install_manifest_Unspecified.txt")
+set(directories "${BUILD_DIR}/install_directories_Unspecified.txt")
 
 # run(COMMAND...): runs the command; its status in `status`, its output and
 # errors together in `out`.
@@ -28,7 +31,10 @@ foreach(way destdir prefix)
   set(root "${WORK}/${way}")
   set(program "${root}/usr/local/bin/nalvex")
   file(REMOVE_RECURSE "${root}")
-  file(REMOVE "${manifest}")
+  file(REMOVE "${manifest}" "${directories}")
+  # There before the installation, and empty: it stays.
+  set(existing "${root}/usr/local/share/man")
+  file(MAKE_DIRECTORY "${existing}")
   if(way STREQUAL "destdir")
     set(destdir "${root}")
     set(prefix /usr/local)
@@ -54,7 +60,7 @@ foreach(way destdir prefix)
       message(FATAL_ERROR "${way}: ${file} is listed but was not installed")
     endif()
   endforeach()
-  set(bystander "${root}/usr/local/bin/other-program")
+  set(bystander "${root}/usr/local/share/man/man1/other-program.1")
   file(WRITE "${bystander}" "not installed from this build\n")
 
   run(${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} -DMANIFEST=${manifest} -P ${SCRIPT})
@@ -69,6 +75,12 @@ foreach(way destdir prefix)
   if(NOT EXISTS "${bystander}")
     message(FATAL_ERROR "${way}: uninstall removed a file it had not installed")
   endif()
+  if(EXISTS "${root}/usr/local/bin")
+    message(FATAL_ERROR "${way}: the directory the installation created for the program is still there: ${out}")
+  endif()
+  if(NOT IS_DIRECTORY "${existing}")
+    message(FATAL_ERROR "${way}: uninstall removed a directory that was there before the installation: ${out}")
+  endif()
   string(FIND "${out}" "removed ${program}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${way}: uninstall does not say what it removed: ${out}")
@@ -81,14 +93,14 @@ foreach(way destdir prefix)
     message(FATAL_ERROR "${way}: a second uninstall (status ${status}) says: ${out}")
   endif()
 endforeach()
-file(REMOVE "${manifest}")
+file(REMOVE "${manifest}" "${directories}")
 
-# No manifest: a refusal that says why, and nothing removed.
+# No manifest: nothing removed, and a plain message that says why, not an
+# error of CMake's.
 run(${CMAKE_COMMAND} -DMANIFEST=${WORK}/no-build/install_manifest.txt -P ${SCRIPT})
-# (CMake folds the message's lines.)
-string(REGEX REPLACE "[ \n]+" " " out "${out}")
 string(FIND "${out}" "nothing to remove: there is no ${WORK}/no-build/install_manifest.txt" at)
-if(status EQUAL 0 OR at EQUAL -1)
+string(FIND "${out}" "CMake Error" error)
+if(NOT status EQUAL 0 OR at EQUAL -1 OR NOT error EQUAL -1)
   message(FATAL_ERROR "uninstall without a manifest (status ${status}) says: ${out}")
 endif()
 if(NOT EXISTS "${bystander}")

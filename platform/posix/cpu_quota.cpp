@@ -3,7 +3,7 @@
 
 #include "platform/posix/cpu_quota.h"
 
-#include "platform/control_groups.h"
+#include "platform/posix/control_groups.h"
 
 #include <cstddef>
 #include <cstring>

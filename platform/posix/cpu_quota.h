@@ -2,7 +2,7 @@
 
 // The CPU quota of Linux's control groups, read from their files.
 
-#include "platform/control_groups.h"
+#include "platform/posix/control_groups.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include "platform/posix/cpu_quota.h"
+#include "platform/posix/posix_methods.h"
 
 #include <csignal>
 #include <pthread.h>
@@ -61,6 +62,18 @@ void wakeAll(std::atomic<std::int32_t>& word) { word.notify_all(); }
 }  // namespace
 
 const Platform systemPlatform{
+    .state = nullptr,
+    .openConsole = posixOpenConsole,
+    .readInput = posixReadInput,
+    .writeOutput = posixWriteOutput,
+    .clearScreen = posixClearScreen,
+    .waitForKey = posixWaitForKey,
+    .reportWriteError = posixReportWriteError,
+    .inputFile = posixInputFile,
+    .readInputAt = posixReadInputAt,
+    .seekInput = posixSeekInput,
+    .dropTypedAhead = posixDropTypedAhead,
+    .availableMemory = posixAvailableMemory,
     .affinityProcessors = affinityProcessors,
     .quotaProcessors = quotaProcessors,
     .startThread = startThread,

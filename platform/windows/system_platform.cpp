@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include "platform/windows/job_cpu_rate.h"
+#include "platform/windows/windows_methods.h"
 
 #include <windows.h>
 
@@ -65,6 +66,18 @@ static_assert(sizeof(std::atomic<std::int32_t>) == sizeof(std::int32_t) &&
 }  // namespace
 
 const Platform systemPlatform{
+    .state = nullptr,
+    .openConsole = windowsOpenConsole,
+    .readInput = windowsReadInput,
+    .writeOutput = windowsWriteOutput,
+    .clearScreen = windowsClearScreen,
+    .waitForKey = windowsWaitForKey,
+    .reportWriteError = windowsReportWriteError,
+    .inputFile = windowsInputFile,
+    .readInputAt = windowsReadInputAt,
+    .seekInput = windowsSeekInput,
+    .dropTypedAhead = windowsDropTypedAhead,
+    .availableMemory = windowsAvailableMemory,
     .affinityProcessors = affinityProcessors,
     .quotaProcessors = quotaProcessors,
     .startThread = startThread,

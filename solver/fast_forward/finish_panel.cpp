@@ -76,7 +76,7 @@ void finishPivotPiece(PanelWork& work, std::int32_t piece) {
     const RowKernels& kernels = *work.phase->kernels;
     const std::int32_t first = panel.columnsEnd + piece * work.pieceColumns;
     const std::int32_t last = first + work.pieceColumns < n + 1 ? first + work.pieceColumns : n + 1;
-    PanelBits clearRows = 0;
+    PanelBits rowsFreeOfTiny = 0;
     EliminationStep steps[panelWidth];
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t slot = t - panel.first;
@@ -85,17 +85,17 @@ void finishPivotPiece(PanelWork& work, std::int32_t piece) {
         const std::uint8_t* pivots = &work.phase->pivotStepPivots[slot * panelWidth];
         for (std::int32_t i = 0; i < count; ++i) {
             steps[i] = shared[i];
-            steps[i].pivotRowClear = ((clearRows >> pivots[i]) & 1u) != 0;
+            steps[i].pivotRowFreeOfTiny = ((rowsFreeOfTiny >> pivots[i]) & 1u) != 0;
         }
         if (panel.divided[t - panel.first]) {
             kernels.eliminateThenDivide(rows[t], first, last, steps, count, panel.pivot[t - panel.first]);
         } else if (count > 0) {
             kernels.eliminate(rows[t], first, last, steps, count);
         }
-        if (clearOfTinyValues(rows[t], first, last)) clearRows |= PanelBits{1} << (t - panel.first);
+        if (freeOfTinyValues(rows[t], first, last)) rowsFreeOfTiny |= PanelBits{1} << (t - panel.first);
     }
     PanelTile& tile = work.phase->tiles[(first - panel.columnsEnd) / tileColumnsOf(work)];
-    tile.clearRows.fetch_and(clearRows, std::memory_order_relaxed);
+    tile.rowsFreeOfTiny.fetch_and(rowsFreeOfTiny, std::memory_order_relaxed);
     const std::int32_t left = tile.piecesLeft.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) announce(tile.piecesLeft, 0);
 }
@@ -112,11 +112,12 @@ void finishPivotSigns(PanelWork& work) {
     announce(work.signsFinal, 1);
 }
 
-// The tile's clear bits once the pivot rows are final in it.
+// The tile's bits of the pivot rows free of tiny values, once those rows are
+// final in it.
 PanelBits awaitTile(PanelTile& tile) {
     std::int32_t left = tile.piecesLeft.load(std::memory_order_acquire);
     while (left != 0) left = awaitChange(tile.piecesLeft, left);
-    return tile.clearRows.load(std::memory_order_relaxed);
+    return tile.rowsFreeOfTiny.load(std::memory_order_relaxed);
 }
 
 // Rows [first, last) below the panel, at most rowsWithSteps of them,
@@ -144,7 +145,7 @@ void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t firs
                             std::memcmp(mine.pivots + r * panelWidth, mine.pivots + (r + 1) * panelWidth, count) == 0;
     }
     for (std::int32_t t = 0; t < work.tiles; ++t) {
-        const PanelBits clearRows = awaitTile(work.phase->tiles[t]);
+        const PanelBits rowsFreeOfTiny = awaitTile(work.phase->tiles[t]);
         const std::int32_t tile = tileStart(work, t);
         const std::int32_t tileEnd = tile + tileColumns < n + 1 ? tile + tileColumns : n + 1;
         for (std::int32_t j = first; j < last; ++j) {
@@ -155,9 +156,9 @@ void eliminateRightOfPanel(PanelWork& work, MemberSteps& mine, std::int32_t firs
             EliminationStep* steps = mine.steps + r * panelWidth;
             const std::uint8_t* pivots = mine.pivots + r * panelWidth;
             for (std::int32_t i = 0; i < count; ++i) {
-                const bool clear = ((clearRows >> pivots[i]) & 1u) != 0;
-                steps[i].pivotRowClear = clear;
-                if (paired) steps[panelWidth + i].pivotRowClear = clear;
+                const bool freeOfTiny = ((rowsFreeOfTiny >> pivots[i]) & 1u) != 0;
+                steps[i].pivotRowFreeOfTiny = freeOfTiny;
+                if (paired) steps[panelWidth + i].pivotRowFreeOfTiny = freeOfTiny;
             }
             if (paired) {
                 kernels.eliminatePair(rows[j], rows[j + 1], tile, tileEnd, steps, steps + panelWidth, count);
@@ -221,7 +222,7 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
         const std::int32_t tileColumnsHere = t + 1 < work.tiles ? tileColumns : columns - t * tileColumns;
         phase.tiles[t].piecesLeft.store((tileColumnsHere + work.pieceColumns - 1) / work.pieceColumns,
                                         std::memory_order_relaxed);
-        phase.tiles[t].clearRows.store(~PanelBits{0}, std::memory_order_relaxed);
+        phase.tiles[t].rowsFreeOfTiny.store(~PanelBits{0}, std::memory_order_relaxed);
     }
     // The pivot rows' own steps, the same for every piece.
     double** rows = phase.matrix->rows;

@@ -18,7 +18,7 @@
 // final in it, and which of them are free of tiny values there.
 struct PanelTile {
     std::atomic<std::int32_t> piecesLeft{0};  // pieces of the pivot rows not yet final
-    std::atomic<PanelBits> clearRows{0};      // a bit for each pivot row clear of tiny values
+    std::atomic<PanelBits> rowsFreeOfTiny{0};  // a bit for each pivot row free of tiny values here
 };
 
 // A member's steps for the rows of a block it works right of a panel, each

@@ -26,7 +26,7 @@ void startLookahead(Lookahead& ahead, std::int32_t first, std::int32_t n) {
 // `rows`.
 void eliminateRowsAhead(Lookahead& ahead, std::int32_t from, std::int32_t to, RowsAhead& rows) {
     const bool finite = eliminateRowsInPanelColumns(ahead.rows, ahead.panel, from, to, ahead.saved.get(), *ahead.kernels,
-                                                    ahead.pivotRowsClear, rows.used);
+                                                    ahead.pivotRowsFreeOfTiny, rows.used);
     rows.nonFinite = !finite || rows.nonFinite;
 }
 
@@ -41,7 +41,7 @@ void eliminatePivotRowsAhead(Lookahead& ahead) {
     PanelBits used = 0;
     const bool done = eliminatePivotRowsAtOnce(ahead.rows, ahead.panel, ahead.saved.get(), *ahead.kernels, used);
     ahead.usedByPivots = used;
-    ahead.pivotRowsClear = done && pivotRowsClear(ahead.rows, ahead.panel);
+    ahead.pivotRowsFreeOfTiny = done && pivotRowsFreeOfTiny(ahead.rows, ahead.panel);
     announce(ahead.pivots, done ? Lookahead::Ready : Lookahead::Failed);
 }
 
@@ -109,7 +109,7 @@ bool tryFirstPanel(Lookahead& ahead, std::int32_t n, WorkerTeam& team) {
         return true;
     }
     ahead.usedByPivots = used;
-    ahead.pivotRowsClear = pivotRowsClear(ahead.rows, ahead.panel);
+    ahead.pivotRowsFreeOfTiny = pivotRowsFreeOfTiny(ahead.rows, ahead.panel);
     ahead.pivots.store(Lookahead::Ready, std::memory_order_relaxed);
     FirstPanelWork work;
     work.ahead = &ahead;

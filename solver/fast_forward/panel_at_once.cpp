@@ -53,7 +53,7 @@ std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, st
 // kernel, and is written back; the columns are kept in `saved` first, as
 // one by one.
 bool eliminateRowsInPanelColumns(double* const* rows, const Panel& panel, std::int32_t from, std::int32_t to,
-                                 double* saved, const RowKernels& kernels, bool pivotRowsClear, PanelBits& used) {
+                                 double* saved, const RowKernels& kernels, bool pivotRowsFreeOfTiny, PanelBits& used) {
     const std::int32_t lanes = kernels.sizes.lanes;
     const std::int32_t width = panel.columnsEnd - panel.first;
     const double* pivotRows[panelWidth];
@@ -66,7 +66,7 @@ bool eliminateRowsInPanelColumns(double* const* rows, const Panel& panel, std::i
         for (std::int32_t c = 0; c < width; ++c) {
             for (std::int32_t r = 0; r < lanes; ++r) block[c * lanes + r] = r < count ? rows[j + r][panel.first + c] : 0.0;
         }
-        if (kernels.eliminateRowsInColumns(block, width, pivotRows, pivotRowsClear, used)) {
+        if (kernels.eliminateRowsInColumns(block, width, pivotRows, pivotRowsFreeOfTiny, used)) {
             for (std::int32_t r = 0; r < count; ++r) {
                 double* row = rows[j + r] + panel.first;
                 std::memcpy(saved + static_cast<std::size_t>(j + r - panel.first) * panelWidth, row,
@@ -83,9 +83,9 @@ bool eliminateRowsInPanelColumns(double* const* rows, const Panel& panel, std::i
     return finite;
 }
 
-bool pivotRowsClear(double* const* rows, const Panel& panel) {
+bool pivotRowsFreeOfTiny(double* const* rows, const Panel& panel) {
     for (std::int32_t i = panel.first; i < panel.columnsEnd; ++i) {
-        if (!clearOfTinyValues(rows[i], i + 1, panel.columnsEnd)) return false;
+        if (!freeOfTinyValues(rows[i], i + 1, panel.columnsEnd)) return false;
     }
     return true;
 }

@@ -23,14 +23,14 @@ std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, st
 // Rows [from, to) below the panel's pivot rows, each through the steps of
 // all its pivots in its columns as eliminateInPanelColumns takes one:
 // kernels.sizes.lanes rows at a time where the kernels take them so
-// (pivotRowsClear as for eliminateRowsInColumns), one by one otherwise.
+// (pivotRowsFreeOfTiny as for eliminateRowsInColumns), one by one otherwise.
 // False when some row met a q that is infinite or NaN.
 bool eliminateRowsInPanelColumns(double* const* rows, const Panel& panel, std::int32_t from, std::int32_t to,
-                                 double* saved, const RowKernels& kernels, bool pivotRowsClear, PanelBits& used);
+                                 double* saved, const RowKernels& kernels, bool pivotRowsFreeOfTiny, PanelBits& used);
 
 // Whether no pivot row of the panel, worked in its columns, has a non-zero
 // of magnitude below tinyMagnitude right of its own column there.
-bool pivotRowsClear(double* const* rows, const Panel& panel);
+bool pivotRowsFreeOfTiny(double* const* rows, const Panel& panel);
 
 // The pivot rows of the panel at once, in its columns: each one in turn
 // through the steps of those above it, then divided by its pivot, as pivot

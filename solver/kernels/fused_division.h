@@ -37,7 +37,7 @@
 // with x and every p zero or at least tinyMagnitude = 2^-300, nine divisions
 // in a row see x at least 2^(-300 - 8*73) = 2^-884; longer chains check x
 // again after every eight steps. The pivot rows are checked per chunk unless
-// the caller has checked them for the whole span (pivotRowClear).
+// the caller has checked them for the whole span (pivotRowFreeOfTiny).
 //
 // Chunks. An elimination keeps eliminationVectors vectors in flight, each
 // one chain of dependent operations (multiply, two fused operations,
@@ -240,7 +240,7 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
     // the chunk's time otherwise.
     if (!pivotsClear) {
         for (std::int32_t s = 0; s < stepCount; ++s) {
-            if (!steps[s].pivotRowClear && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
+            if (!steps[s].pivotRowFreeOfTiny && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
         }
     }
     for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {
@@ -376,7 +376,7 @@ NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t
     pivotsClear = true;
     for (std::int32_t s = 0; s < stepCount; ++s) {
         fast = fast && fits(steps[s].divisor);
-        pivotsClear = pivotsClear && steps[s].pivotRowClear;
+        pivotsClear = pivotsClear && steps[s].pivotRowFreeOfTiny;
         if (fast) divisors[s] = prepare(steps[s].divisor, steps[s].reciprocal);
     }
     return fast;
@@ -423,7 +423,7 @@ NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, con
     if (!clear<P, M>(x) || !clear<P, M>(y)) return false;
     if (!one.pivotsClear) {
         for (std::int32_t s = 0; s < stepCount; ++s) {
-            if (!steps[s].pivotRowClear && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
+            if (!steps[s].pivotRowFreeOfTiny && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
         }
     }
     for (std::int32_t group = 0; group < stepCount; group += stepsPerCheck) {
@@ -648,12 +648,13 @@ template <typename P>
 // reciprocals by the divider (one division for all the lanes). The guard is
 // the one above, lane by lane: each q that is not zero within the divisors'
 // range, the entries checked before the first step and after every
-// stepsPerCheck steps (those no row takes included), the pivot rows clear
-// for the whole call, and a NaN at the end sending the whole block back. A
-// lane whose q is zero keeps its entries: its results are not kept (a
-// blend, in the steps that have such a lane). Column s + 1, the next step's q, goes first in step s, and the next
-// step's divisors are worked out before the other columns: the division's
-// latency then passes while they go through the step.
+// stepsPerCheck steps (those no row takes included), the pivot rows free of
+// tiny values for the whole call, and a NaN at the end sending the whole
+// block back. A lane whose q is zero keeps its entries: its results are not
+// kept (a blend, in the steps that have such a lane). Column s + 1, the
+// next step's q, goes first in step s, and the next step's divisors are
+// worked out before the other columns: the division's latency then passes
+// while they go through the step.
 
 // Whether no entry of the `count` vectors from `at` is a non-zero below
 // tinyMagnitude.
@@ -737,9 +738,9 @@ NALVEX_FUSED_INLINE bool restOfStep(double* x, std::int32_t count, const double*
 
 template <typename P>
 [[NALVEX_FUSED_TARGET]] bool eliminateRowsInColumns(double* block, std::int32_t width, const double* const* pivotRows,
-                                                   bool pivotRowsClear, std::uint64_t& used) {
+                                                   bool pivotRowsFreeOfTiny, std::uint64_t& used) {
     constexpr std::int32_t lanes = P::lanes;
-    if (!pivotRowsClear || !clearVectors<P>(block, width)) return false;
+    if (!pivotRowsFreeOfTiny || !clearVectors<P>(block, width)) return false;
     std::uint64_t steps = 0;
     LaneDivisors<P> d;
     if (!prepareLanes<P>(block, d)) return false;

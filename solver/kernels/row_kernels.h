@@ -15,10 +15,10 @@ struct EliminationStep {
     double divisor;
     const double* pivotRow;
     // May be set when pivotRow has no entry in the kernel's span that is a
-    // non-zero of magnitude below tinyMagnitude (clearOfTinyValues says so);
+    // non-zero of magnitude below tinyMagnitude (freeOfTinyValues says so);
     // it spares a kernel that divides without the divider checking the row.
     // False is always right.
-    bool pivotRowClear = false;
+    bool pivotRowFreeOfTiny = false;
     // RN(1 / |divisor|) when the caller has worked it out once for many
     // calls with the same step (reciprocalOf), 0 when not: a kernel that
     // divides without the divider then needs no division of its own for it.
@@ -33,8 +33,8 @@ inline double reciprocalOf(double divisor) { return 1.0 / std::fabs(divisor); }
 constexpr double tinyMagnitude = 0x1p-300;
 
 // Whether no entry of row[first, last) is a non-zero of magnitude below
-// tinyMagnitude (infinities and NaN count as clear).
-bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
+// tinyMagnitude (infinities and NaN count as free of them).
+bool freeOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
 
 // The most doubles a set's vectors hold: the callers' blocks of rows taken
 // at once (eliminateRowsInColumns) have room for this many rows.
@@ -61,7 +61,7 @@ struct RowKernels {
                       std::int32_t stepCount);
     // eliminate(row, ..., steps, ...) and then eliminate(other, ..., otherSteps,
     // ...), in one pass where the set can: the two rows' steps must have the
-    // same pivot rows, in the same order, with the same pivotRowClear, and
+    // same pivot rows, in the same order, with the same pivotRowFreeOfTiny, and
     // differ only in their divisors and reciprocals. (Each pivot row's entries
     // are read once for both rows, which halves what comes from the cache.)
     void (*eliminatePair)(double* row, double* other, std::int32_t first, std::int32_t last, const EliminationStep* steps,
@@ -81,14 +81,15 @@ struct RowKernels {
     // For s from 0 to width - 1 in order, each row whose entry in column s,
     // q, is not zero has every entry x of the columns after s become
     // x / q - pivotRows[s][c]; column s keeps q. Sets the bit of each s at
-    // which some row's q was not zero in `used`. pivotRowsClear says that no
-    // pivot row has a non-zero of magnitude below tinyMagnitude right of its
-    // own column. False where the set does not take the rows so (a q that
-    // is infinite or NaN, in every set; in those that divide without the
-    // divider also where their guard declines, or where the pivot rows are
-    // not clear): the block is then left in no particular state and `used`
-    // as it was, and the rows are for the caller to take one by one.
+    // which some row's q was not zero in `used`. pivotRowsFreeOfTiny says
+    // that no pivot row has a non-zero of magnitude below tinyMagnitude
+    // right of its own column. False where the set does not take the rows so
+    // (a q that is infinite or NaN, in every set; in those that divide
+    // without the divider also where their guard declines, or where the
+    // pivot rows are not known to be free of tiny values): the block is
+    // then left in no particular state and `used` as it was, and the rows
+    // are for the caller to take one by one.
     bool (*eliminateRowsInColumns)(double* block, std::int32_t width, const double* const* pivotRows,
-                                   bool pivotRowsClear, std::uint64_t& used);
+                                   bool pivotRowsFreeOfTiny, std::uint64_t& used);
     KernelSizes sizes;
 };

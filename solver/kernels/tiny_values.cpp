@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-bool clearOfTinyValues(const double* row, std::int32_t first, std::int32_t last) {
+bool freeOfTinyValues(const double* row, std::int32_t first, std::int32_t last) {
     bool clear = true;
     for (std::int32_t k = first; k < last; ++k) {
         const double magnitude = std::fabs(row[k]);

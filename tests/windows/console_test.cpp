@@ -60,6 +60,21 @@ struct ProgramUnderWine : PseudoTerminal {
     // input: keys typed before that are cooked by the terminal (Enter
     // arrives as a line feed) and do not reach the console as typed.
     bool consoleReady() { return waitForModeWithout(ICANON); }
+
+    // Started, at the count prompt, with the console ready for keys.
+    void startAtCountPrompt() {
+        start();
+        ASSERT_TRUE(waitFor(countPrompt)) << seen;
+        ASSERT_TRUE(consoleReady());
+    }
+
+    // Reads what the program shows until text appears after the first
+    // `from` bytes shown; false on time-out.
+    bool waitForAfter(const std::string& text, std::size_t from) {
+        const auto deadline = Clock::now() + patience;
+        while (seen.find(text, from) == std::string::npos && Clock::now() < deadline) drain(std::chrono::milliseconds(50));
+        return seen.find(text, from) != std::string::npos;
+    }
 };
 
 TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
@@ -94,21 +109,22 @@ TEST(WindowsConsole, TypedSessionShowsUnicodeTextClearsAndWaitsForOneKey) {
     EXPECT_EQ(c.seen.find('\n', shown), std::string::npos) << c.seen.substr(shown);
 }
 
-// "错误" has no line feed of its own: the console gets one after the key,
-// so the command interpreter's prompt starts on a fresh line.
+// "错误" has no line feed of its own: the console gets one, so the hint
+// while the key is awaited, and after it the command interpreter's prompt,
+// start on a fresh line. (That the key takes the hint away again is seen
+// in a real console window: scripts/test-console-window.)
 TEST(WindowsConsole, EndsOnAFreshLineAfterAnOutcomeWithoutLineFeed) {
     ProgramUnderWine c;
-    c.start();
-    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
-    ASSERT_TRUE(c.consoleReady());
+    c.startAtCountPrompt();
     ASSERT_TRUE(c.type("1 0 5\r"));
     ASSERT_TRUE(c.waitFor(zeroLastPivot)) << c.seen;
+    ASSERT_TRUE(c.waitFor(keyHint)) << c.seen;
+    const std::size_t outcome = c.seen.rfind(zeroLastPivot);
+    EXPECT_NE(c.seen.find('\n', outcome), std::string::npos) << "no line feed after the outcome";
+    EXPECT_GT(c.seen.rfind(keyHint), c.seen.find('\n', outcome)) << "the hint is not on a line of its own";
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
-    const std::size_t shown = c.seen.size();
-    EXPECT_EQ(c.seen.find('\n', c.seen.rfind(zeroLastPivot)), std::string::npos) << "a line feed before the key";
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));
-    EXPECT_NE(c.seen.find("\r\n", shown), std::string::npos) << c.seen.substr(shown);
 }
 
 // A system in a file of the test's own, removed with it.
@@ -130,7 +146,7 @@ struct SystemFile {
 
 // Under Wine at a Unix terminal the console reads its keys from the
 // process's standard input, so `wine nalvex.exe < file` has no keyboard for
-// the closing key. What the README offers instead: the command interpreter
+// the closing key. What docs/testing.md offers instead: the command interpreter
 // redirects, and the console keeps the terminal's keyboard.
 TEST(WindowsConsole, InputRedirectedByTheCommandInterpreterKeepsTheKeyWait) {
     const SystemFile system("2\n1 1 3\n1 -1 1\n");
@@ -150,9 +166,7 @@ TEST(WindowsConsole, InputRedirectedByTheCommandInterpreterKeepsTheKeyWait) {
 // equation before it is kept.
 TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
     ProgramUnderWine c;
-    c.start();
-    ASSERT_TRUE(c.waitFor(countPrompt)) << c.seen;
-    ASSERT_TRUE(c.consoleReady());
+    c.startAtCountPrompt();
     ASSERT_TRUE(c.type("2\r"));
     ASSERT_TRUE(c.waitFor(firstLine(equationPrompt(1)))) << c.seen;
     ASSERT_TRUE(c.type("1 1 3\r"));
@@ -160,21 +174,31 @@ TEST(WindowsConsole, ARefusedNumberAsksTheSameEquationAgain) {
     // Kept, "9 9 9" would answer equation 2 again and the answer would be
     // another.
     ASSERT_TRUE(c.type("1 x 1 -1\r9 9 9\r"));
-    const std::string refusal = "第2个方程的第2个数字无效";
+    const std::string refusal = "第2个方程的第2个数字无效：x";
     ASSERT_TRUE(c.waitFor(refusal)) << c.seen;
     const std::size_t refused = c.seen.find(refusal);
-    const auto deadline = PseudoTerminal::Clock::now() + c.patience;
-    while (c.seen.find(firstLine(equationPrompt(2)), refused) == std::string::npos &&
-           PseudoTerminal::Clock::now() < deadline) {
-        c.drain(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(c.seen.find(firstLine(equationPrompt(2)), refused), std::string::npos) << c.seen.substr(refused);
+    ASSERT_TRUE(c.waitForAfter(firstLine(equationPrompt(2)), refused)) << c.seen.substr(refused);
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(1000))) << "the run ended at the refusal";
     EXPECT_EQ(c.seen.find(resultHeading, refused), std::string::npos) << "what was pasted after the typo was kept";
     ASSERT_TRUE(c.type("1 -1 1\r"));
     ASSERT_TRUE(c.waitFor("|1.00")) << c.seen;
     EXPECT_NE(c.seen.find("|2.00", refused), std::string::npos) << c.seen.substr(refused);
     // A key typed before the wait begins is dropped with what was typed ahead.
+    EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
+    ASSERT_TRUE(c.type("q"));
+    EXPECT_TRUE(exitedWithZero(c.finish()));
+}
+
+// A refused count at the console is asked again, after its refusal.
+TEST(WindowsConsole, ARefusedCountIsAskedAgain) {
+    ProgramUnderWine c;
+    c.startAtCountPrompt();
+    ASSERT_TRUE(c.type("0\r"));
+    const std::string refusal = firstLine(zeroCount.substr(1));
+    ASSERT_TRUE(c.waitFor(refusal)) << c.seen;
+    ASSERT_TRUE(c.waitForAfter(countPrompt, c.seen.find(refusal))) << c.seen;
+    ASSERT_TRUE(c.type("1 4 2\r"));
+    ASSERT_TRUE(c.waitFor("|0.50")) << c.seen;
     EXPECT_TRUE(c.stillRunningAfter(std::chrono::milliseconds(500))) << "the wait did not hold";
     ASSERT_TRUE(c.type("q"));
     EXPECT_TRUE(exitedWithZero(c.finish()));

@@ -6,7 +6,8 @@
 # when the program has ended and with what code. A typed session, and a
 # system from a file redirected by the command interpreter inside the
 # window; both must end with the result table on a cleared screen and wait
-# for one key of the window's keyboard.
+# for one key of the window's keyboard, with a hint below the table that
+# the key takes away again.
 # Usage: console_window_test.sh path/to/nalvex.exe path/to/nalvex_console_screen.exe
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -156,10 +157,17 @@ pass() {
 }
 
 resultTable=$'计算结果\n---------------------------\n第0个未知数 |2.00\n---------------------------\n第1个未知数 |1.00\n---------------------------'
+# While the key is awaited, a line below them says so.
+hint=按任意键结束
 
-# keyWait NAME: the run waits with the results shown, a modifier key alone
-# does not end the wait, and one key does, with status 0.
+# keyWait NAME: the run waits with the results shown and the hint below
+# them, a modifier key alone does not end the wait, and one key does, with
+# status 0, taking the hint away and leaving the results as they were.
 keyWait() {
+  waitForScreen "$resultTable"$'\n'"$hint" || {
+    fail "$1" "no hint below the results while the key is awaited"
+    return 1
+  }
   sleep 1
   if ended; then
     fail "$1" "the run ended without a key"
@@ -177,7 +185,7 @@ keyWait() {
     return 1
   fi
   [ "$(screen)" = "$resultTable" ] || {
-    fail "$1" "the key changed the screen"
+    fail "$1" "the key did not leave the results alone on the screen"
     return 1
   }
 }
@@ -207,8 +215,8 @@ typedSession() {
     return
   }
   typeKeys "1 -1 1" && pressKeys Return
-  waitForScreen "$resultTable" || {
-    fail "$name" "not the result table alone on a cleared screen"
+  waitForText "计算结果" || {
+    fail "$name" "no results"
     return
   }
   keyWait "$name" && pass "$name"
@@ -225,8 +233,8 @@ inputFromAFile() {
     noWindow "$name"
     return
   fi
-  waitForScreen "$resultTable" || {
-    fail "$name" "not the result table alone on a cleared screen"
+  waitForText "计算结果" || {
+    fail "$name" "no results"
     return
   }
   keyWait "$name" && pass "$name"

@@ -124,7 +124,8 @@ checkInput() {
 
 # judge NAME STATUS [EXPECTED]: the verdict on one run from its status (it
 # must be EXPECTED, 0 unless given), its output against the expected text
-# and its standard error.
+# and its standard error: nothing, or where the status is 1 (the output
+# failed) one line that says why.
 judge() {
   local name=$1 status=$2 wanted=${3:-0}
   local problems=()
@@ -134,7 +135,12 @@ judge() {
     problems+=("exit status $status, not $wanted")
   fi
   cmp -s "$work/expected" "$work/output" || problems+=("output differs")
-  [ -s "$work/errors" ] && problems+=("wrote to standard error")
+  if [ "$wanted" -eq 1 ]; then
+    [ "$(wc -l <"$work/errors")" -eq 1 ] && grep -q $'^nalvex: write error: [^\r]*[^ .]\r$' "$work/errors" ||
+      problems+=("not one line on standard error saying why the output failed")
+  elif [ -s "$work/errors" ]; then
+    problems+=("wrote to standard error")
+  fi
   if [ ${#problems[@]} -eq 0 ]; then
     passed=$((passed + 1))
     echo "ok     $name"
@@ -210,14 +216,14 @@ check notANumber $'2\n1e-300 1e300 1\n1e-300 1e300 2\n'
 start
 instructions 3
 prompt 1
-text $'\n第1个方程的第2个数字无效\n'
+text $'\n第1个方程的第2个数字无效：x\n'
 check invalidNumber $'2\n1 x 3\n'
 # Redirected, a typo ends the run even with the equations typed again after
 # it: nobody at a file or pipe can see the refusal.
 start
 instructions 3
 prompt 1
-text $'\n第1个方程的第2个数字无效\n'
+text $'\n第1个方程的第2个数字无效：x\n'
 check typoEndsTheRun $'2\n1 x 3\n1 1 3\n1 -1 1\n' pipe
 start
 instructions 3
@@ -363,9 +369,10 @@ done
 # ends the input wherever it stands, as it does through a pipe. The file
 # read ahead and the same bytes through a pipe must give the same output,
 # the one built here from what the system is.
-# expectOutcome N OUTCOME [ROW [NUMBER] | X1 X2 ...]: the whole output for
-# n unknowns solved to the integers X, or refused at number NUMBER of
-# equation ROW (invalid) or in equation ROW (incomplete).
+# expectOutcome N OUTCOME [ROW [NUMBER TEXT] | X1 X2 ...]: the whole output
+# for n unknowns solved to the integers X, or refused at number NUMBER of
+# equation ROW, which the refusal shows as TEXT (invalid), or in equation
+# ROW (incomplete).
 expectOutcome() {
   local n=$1 outcome=$2 r
   shift 2
@@ -387,7 +394,7 @@ expectOutcome() {
     done
     prompt "$1"
     if [ "$outcome" = invalid ]; then
-      text "$(printf '\n第%d个方程的第%d个数字无效' "$1" "$2")"$'\n'
+      text "$(printf '\n第%d个方程的第%d个数字无效：%s' "$1" "$2" "$3")"$'\n'
     else
       text "$(printf '\n第%d个方程的输入不完整' "$1")"$'\n'
     fi

@@ -8,8 +8,9 @@ Usage: large_system.py DIRECTORY N
 
 The system has integer coefficients, a dominant diagonal and the integer
 solution it is built from, so every unknown prints as that integer. Each
-case is DIRECTORY/NAME.txt; printed, one line per case: "NAME solved X1 X2
-...", "NAME invalid ROW NUMBER" or "NAME incomplete ROW" (both from 1).
+case is DIRECTORY/NAME.txt; printed, in UTF-8, one line per case: "NAME
+solved X1 X2 ...", "NAME invalid ROW NUMBER TEXT" (TEXT the refused text as
+the refusal shows it) or "NAME incomplete ROW" (both from 1).
 """
 import random
 import sys
@@ -44,6 +45,7 @@ def notation(value, rng):
 
 
 def main():
+    sys.stdout.reconfigure(encoding="utf-8")
     directory, n = sys.argv[1], int(sys.argv[2])
     rng = random.Random(20240611)
     solution = [rng.choice([v for v in range(-9, 10) if v != 0]) for _ in range(n)]
@@ -99,9 +101,9 @@ def main():
     print("ctrlZAfterAll solved " + solved)
     # Bytes that are not a number: GBK text, then a stray letter.
     write("gbkText", {(deep + 3, n): "\xb7\xbd\xb3\xcc"})
-    print("gbkText invalid %d %d" % (deep + 3, n))
+    print("gbkText invalid %d %d 方程" % (deep + 3, n))
     write("lastNumberInvalid", {(n, n + 1): "1x2"})
-    print("lastNumberInvalid invalid %d %d" % (n, n + 1))
+    print("lastNumberInvalid invalid %d %d 1x2" % (n, n + 1))
     # The file ends inside an equation.
     write("missingNumbers", end=(n * 19 // 20, 10))
     print("missingNumbers incomplete %d" % (n * 19 // 20))
