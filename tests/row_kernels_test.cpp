@@ -852,10 +852,11 @@ TEST_P(RowKernelsTest, RowsAtOnceInAPanelsColumns) {
 
 // A fused set checks the entries for tiny values after fixed steps: a step
 // no row takes still owes its check. Here no row takes the steps at which
-// they fall; the last column is divided by 2^20 at every other step, from
-// 2^-294 down to 2^-1074, and then by 2 - 2^-52, where the true quotient is
-// 2^-1074 and a division without the divider gives zero. Every other
-// column holds its step's divisor when it comes to it.
+// they fall; at each of the others the last column is divided by 2^20,
+// from 2^-294 down to 2^-1074, and at the last of them by 2 - 2^-52, where
+// the true quotient is 2^-1074 and a division without the divider gives
+// zero. The columns between hold their steps' divisors when they come to
+// them.
 TEST_P(RowKernelsTest, RowsAtOnceCheckedAtStepsThatNoRowTakes) {
     const std::int32_t width = 46;
     const std::int32_t last = width - 1;
