@@ -24,7 +24,8 @@ constexpr std::int32_t panelBlockColumns = 32;
 // The pivot rows' columns right of the panel are shared among the team in
 // pieces of this many (a tile, of the kernel set's tileColumns, is ready for
 // the rows below when all of its pieces are: every set's tile is a whole
-// number of pieces).
+// number of pieces). A team of one takes a whole tile at a time: its
+// chunks then all have their full count of chains.
 constexpr std::int32_t pivotPieceColumns = 128;
 // The smallest block of rows below a panel that a member takes at a time;
 // below the first panel, which has no panel before it, a larger one.

@@ -45,9 +45,10 @@
 // order. A final row has its zeros written into its buffer at once, so a row
 // worked whole can subtract it. A row's pass waits until the row it
 // subtracts is final, and the members of a team keep several rows in hand,
-// so that one goes on while another waits (row_schedule.h); which member
-// works a row, and how often it is left and taken up, changes nothing in it
-// (row_work.h). substitution.h holds what the rows share.
+// so that one goes on while another waits, and two that can go on take
+// their passes by turns (row_schedule.h); which member works a row, and how
+// often it is left and taken up, changes nothing in it (row_work.h).
+// substitution.h holds what the rows share.
 
 std::size_t fastBackSubstitutionBytes(std::int32_t n, const SolveSettings& settings) {
     if (n < 2) return 0;

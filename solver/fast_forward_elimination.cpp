@@ -45,7 +45,10 @@
 // Usually a panel's own columns need no pivot-by-pivot pass either: when
 // each pivot is the row already in its place, finite, and used by some row
 // below, and no q is infinite or NaN, the rows below can each go through all
-// the panel's steps on their own, with no wait between pivots. That is
+// the panel's steps on their own, with no wait between pivots: a kernel
+// set's lanes of them at a time, gathered column by column so that each lane
+// is one row with its own q at each step (the entries of a row still see
+// their steps in order), and a row alone where the set declines. That is
 // tried first, with each row's panel columns kept aside (panel_at_once.h),
 // for the next panel while the rows below this one are finished
 // (lookahead.h); when it turns out otherwise, the columns are put back and

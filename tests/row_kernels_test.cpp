@@ -754,6 +754,131 @@ TEST_P(RowKernelsTest, LongSeededRandomRun) {
     }
 }
 
+// Rows at once in a panel's columns: `lanes` rows held column by column,
+// against each row on its own in plain scalar operations.
+struct RowsInColumns {
+    std::int32_t width = 0;
+    std::vector<double> block;                // block[c * lanes + r]
+    std::vector<std::vector<double>> pivots;  // pivots[s][c], width entries each
+};
+
+void referenceRowsInColumns(const RowsInColumns& call, std::int32_t lanes, std::vector<double>& block,
+                            std::uint64_t& used) {
+    block = call.block;
+    for (std::int32_t r = 0; r < lanes; ++r) {
+        auto at = [&](std::int32_t c) -> double& { return block[static_cast<std::size_t>(c * lanes + r)]; };
+        for (std::int32_t s = 0; s < call.width; ++s) {
+            const double q = at(s);
+            if (q == 0.0) continue;
+            used |= std::uint64_t{1} << s;
+            for (std::int32_t c = s + 1; c < call.width; ++c) at(c) = at(c) / q - call.pivots[static_cast<std::size_t>(s)][static_cast<std::size_t>(c)];
+        }
+    }
+}
+
+// The set's results where it takes the rows so; where it declines, `used`
+// as it was. `accepted` says which.
+::testing::AssertionResult rowsInColumnsAsReference(const RowKernels& kernels, const RowsInColumns& call,
+                                                    bool& accepted) {
+    const std::int32_t lanes = kernels.sizes.lanes;
+    std::vector<const double*> pivotRows;
+    bool pivotRowsFreeOfTiny = true;
+    for (std::int32_t s = 0; s < call.width; ++s) {
+        pivotRows.push_back(call.pivots[static_cast<std::size_t>(s)].data());
+        pivotRowsFreeOfTiny = pivotRowsFreeOfTiny && freeOfTinyValues(pivotRows.back(), s + 1, call.width);
+    }
+    std::vector<double> expected;
+    std::uint64_t expectedUsed = 0x8000000000000000u;
+    referenceRowsInColumns(call, lanes, expected, expectedUsed);
+    std::vector<double> actual = call.block;
+    std::uint64_t used = 0x8000000000000000u;
+    accepted = kernels.eliminateRowsInColumns(actual.data(), call.width, pivotRows.data(), pivotRowsFreeOfTiny, used);
+    if (!accepted) {
+        if (used == 0x8000000000000000u) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "declined, yet changed the steps used";
+    }
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        if (bits(expected[k]) != bits(actual[k])) {
+            return ::testing::AssertionFailure() << "row " << k % lanes << ", column " << k / lanes << " of "
+                                                 << call.width << ": expected " << std::hexfloat << expected[k]
+                                                 << ", got " << actual[k];
+        }
+    }
+    if (used != expectedUsed) return ::testing::AssertionFailure() << "steps used " << std::hex << used << ", expected " << expectedUsed;
+    return ::testing::AssertionSuccess();
+}
+
+// Random blocks: in some columns every pivot row has a zero, so that the
+// rows whose entry there is zero keep it and skip that step while others
+// take it; now and then an unusual value, which may make a set decline.
+TEST_P(RowKernelsTest, RowsAtOnceInAPanelsColumns) {
+    Random random(19);
+    const std::int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64};
+    std::int32_t accepted = 0, calls = 0;
+    for (std::int32_t round = 0; round < 40; ++round) {
+        for (const std::int32_t width : widths) {
+            RowsInColumns call;
+            call.width = width;
+            std::vector<bool> skipped(static_cast<std::size_t>(width));
+            for (std::int32_t c = 0; c < width; ++c) skipped[static_cast<std::size_t>(c)] = random.chance(0.2);
+            auto ordinary = [&] { return random.sign() * random.scaled(random.below(21) - 10); };
+            for (std::int32_t c = 0; c < width; ++c) {
+                for (std::int32_t r = 0; r < lanes(); ++r) {
+                    double x = ordinary();
+                    if (skipped[static_cast<std::size_t>(c)] && random.chance(0.5)) x = random.chance(0.5) ? 0.0 : -0.0;
+                    if (random.chance(0.005)) x = drawValue(random);
+                    call.block.push_back(x);
+                }
+            }
+            for (std::int32_t s = 0; s < width; ++s) {
+                std::vector<double> pivot(static_cast<std::size_t>(width));
+                for (std::int32_t c = s + 1; c < width; ++c) {
+                    double p = skipped[static_cast<std::size_t>(c)] ? 0.0 : ordinary();
+                    if (random.chance(0.002)) p = drawValue(random);
+                    pivot[static_cast<std::size_t>(c)] = p;
+                }
+                call.pivots.push_back(pivot);
+            }
+            bool taken = false;
+            ASSERT_TRUE(rowsInColumnsAsReference(GetParam()->kernels, call, taken)) << "round " << round;
+            accepted += taken ? 1 : 0;
+            ++calls;
+        }
+    }
+    // Many go at once in every set (the fused sets decline those whose
+    // divisors wander out of their guard's range).
+    EXPECT_GT(accepted, calls / 4);
+}
+
+// A fused set checks the entries for tiny values after fixed steps: a step
+// no row takes still owes its check. Here no row takes the steps at which
+// they fall; at each of the others the last column is divided by 2^20,
+// from 2^-294 down to 2^-1074, and at the last of them by 2 - 2^-52, where
+// the true quotient is 2^-1074 and a division without the divider gives
+// zero. The columns between hold their steps' divisors when they come to
+// them.
+TEST_P(RowKernelsTest, RowsAtOnceCheckedAtStepsThatNoRowTakes) {
+    const std::int32_t width = 46;
+    const std::int32_t last = width - 1;
+    auto skipped = [](std::int32_t s) { return s < 39 && (s + 2) % 8 == 0; };
+    auto divisor = [&](std::int32_t s) { return skipped(s) ? 0.0 : s == last - 1 ? 0x1.fffffffffffffp+0 : 0x1p20; };
+    RowsInColumns call;
+    call.width = width;
+    call.pivots.assign(static_cast<std::size_t>(width), std::vector<double>(static_cast<std::size_t>(width)));
+    for (std::int32_t c = 1; c < last; ++c) {
+        if (skipped(c)) continue;
+        // Set by the last step before it that some row takes.
+        const std::int32_t by = skipped(c - 1) ? c - 2 : c - 1;
+        call.pivots[static_cast<std::size_t>(by)][static_cast<std::size_t>(c)] = -divisor(c);
+    }
+    for (std::int32_t c = 0; c < width; ++c) {
+        const double start = c == 0 ? divisor(0) : c == last ? 0x1p-294 : 0.0;
+        for (std::int32_t r = 0; r < lanes(); ++r) call.block.push_back(start);
+    }
+    bool taken = false;
+    EXPECT_TRUE(rowsInColumnsAsReference(GetParam()->kernels, call, taken));
+}
+
 TEST(RowKernelChoice, TheBestSetIsTheAvailableOneOfHighestPreference) {
     const KernelSet& best = bestKernelSet();
     EXPECT_TRUE(best.available());

@@ -89,6 +89,59 @@ void dividePass(const Substitution& substitution, RowWork& work, std::int32_t d,
     row[work.j] = w / w;
 }
 
+// What a row's next pass in its sweep came to.
+enum class Pass {
+    Done,      // the pass is done; the next one may follow
+    SweepEnd,  // the sweep's passes are all done
+    Blocked,   // it subtracts a row that is not final yet (blockedOn); nothing of it is done
+    Whole,     // the row has turned whole at this pass, which it goes on from
+};
+
+Pass nextPass(Substitution& substitution, RowWork& work, std::int32_t& blockedOn) {
+    if (work.pass <= work.stop) return Pass::SweepEnd;
+    const std::int32_t d = work.pass;
+    const double v = work.row[d];
+    const double w = v != 0.0 ? work.row[work.j] / v : work.row[work.j];
+    if (std::isnan(v) || dividesZerosIntoNaN(w)) {
+        turnWhole(substitution, work, d);
+        return Pass::Whole;
+    }
+    if (v == 0.0) {
+        dividePass(substitution, work, d, w);
+    } else {
+        const RowState subtracted = rowState(substitution, d);
+        if (subtracted == RowState::Pending) {
+            blockedOn = d;
+            return Pass::Blocked;
+        }
+        if (subtracted == RowState::FinalWhole) {
+            turnWhole(substitution, work, d);
+            return Pass::Whole;
+        }
+        subtractPass(substitution, work, d, v, w);
+    }
+    --work.pass;
+    return Pass::Done;
+}
+
+// Where the passes stopped: at a sweep's end the owed divisions, and the
+// next sweep or the row final.
+RowStep afterPasses(Substitution& substitution, RowWork& work, Pass stopped) {
+    if (stopped == Pass::Blocked) return RowStep::Blocked;
+    if (stopped == Pass::Whole) return RowStep::Paused;
+    giveOwedDivisions(substitution, work);
+    if (work.stop > work.j) {
+        startSweep(work, work.stop);
+        return RowStep::Paused;
+    }
+    const std::int32_t n = substitution.matrix->unknownCount;
+    writeFlippedSigns(work);
+    substitution.answers[work.j] = work.row[n];
+    substitution.negativeZeros[work.j] = anySignSet(work.own, work.words) ? 1 : 0;
+    setRowState(substitution, work.j, RowState::FinalWithSigns);
+    return RowStep::Finished;
+}
+
 }  // namespace
 
 bool startRowWithSigns(Substitution& substitution, std::int32_t j, RowWork& work) {
@@ -104,38 +157,20 @@ bool startRowWithSigns(Substitution& substitution, std::int32_t j, RowWork& work
 }
 
 RowStep advanceRowWithSigns(Substitution& substitution, RowWork& work, std::int32_t& blockedOn) {
-    const std::int32_t n = substitution.matrix->unknownCount;
-    for (; work.pass > work.stop; --work.pass) {
-        const std::int32_t d = work.pass;
-        const double v = work.row[d];
-        const double w = v != 0.0 ? work.row[work.j] / v : work.row[work.j];
-        if (std::isnan(v) || dividesZerosIntoNaN(w)) {
-            turnWhole(substitution, work, d);
-            return RowStep::Paused;
+    Pass stopped = Pass::Done;
+    while (stopped == Pass::Done) stopped = nextPass(substitution, work, blockedOn);
+    return afterPasses(substitution, work, stopped);
+}
+
+// A pass of one row, then a pass of the other: each pass waits some two
+// divisions' latency for the one before it in its row (its divisor is the
+// entry that pass divided last), which the other row's pass fills.
+void advanceRowsWithSigns(Substitution& substitution, RowWork* work[2], std::int32_t* blockedOn[2], RowStep step[2]) {
+    Pass stopped[2] = {Pass::Done, Pass::Done};
+    while (stopped[0] == Pass::Done || stopped[1] == Pass::Done) {
+        for (std::int32_t r = 0; r < 2; ++r) {
+            if (stopped[r] == Pass::Done) stopped[r] = nextPass(substitution, *work[r], *blockedOn[r]);
         }
-        if (v == 0.0) {
-            dividePass(substitution, work, d, w);
-            continue;
-        }
-        const RowState subtracted = rowState(substitution, d);
-        if (subtracted == RowState::Pending) {
-            blockedOn = d;
-            return RowStep::Blocked;
-        }
-        if (subtracted == RowState::FinalWhole) {
-            turnWhole(substitution, work, d);
-            return RowStep::Paused;
-        }
-        subtractPass(substitution, work, d, v, w);
     }
-    giveOwedDivisions(substitution, work);
-    if (work.stop > work.j) {
-        startSweep(work, work.stop);
-        return RowStep::Paused;
-    }
-    writeFlippedSigns(work);
-    substitution.answers[work.j] = work.row[n];
-    substitution.negativeZeros[work.j] = anySignSet(work.own, work.words) ? 1 : 0;
-    setRowState(substitution, work.j, RowState::FinalWithSigns);
-    return RowStep::Finished;
+    for (std::int32_t r = 0; r < 2; ++r) step[r] = afterPasses(substitution, *work[r], stopped[r]);
 }

@@ -15,3 +15,11 @@ RowStep advanceRow(Substitution& substitution, RowWork& work, std::int32_t& bloc
     }
     return advanceWholeRow(substitution, work, blockedOn);
 }
+
+void advanceRows(Substitution& substitution, RowWork* work[2], std::int32_t* blockedOn[2], RowStep step[2]) {
+    if (!work[0]->whole && !work[1]->whole) {
+        advanceRowsWithSigns(substitution, work, blockedOn, step);
+        return;
+    }
+    for (std::int32_t r = 0; r < 2; ++r) step[r] = advanceRow(substitution, *work[r], *blockedOn[r]);
+}

@@ -54,8 +54,15 @@ void startRow(Substitution& substitution, std::int32_t j, RowWork& work);
 // (Paused), so that the caller may turn to a more urgent row.
 RowStep advanceRow(Substitution& substitution, RowWork& work, std::int32_t& blockedOn);
 
-// The two ways a row goes, for advanceRow.
+// Two rows taken on at once, each as advanceRow would take it, step[r]
+// what it came to for work[r]: where both go with the signs of their zeros,
+// their passes by turns, so that each fills the other's waits; otherwise
+// one after the other.
+void advanceRows(Substitution& substitution, RowWork* work[2], std::int32_t* blockedOn[2], RowStep step[2]);
+
+// The ways a row goes, for advanceRow and advanceRows.
 bool startRowWithSigns(Substitution& substitution, std::int32_t j, RowWork& work);
 RowStep advanceRowWithSigns(Substitution& substitution, RowWork& work, std::int32_t& blockedOn);
+void advanceRowsWithSigns(Substitution& substitution, RowWork* work[2], std::int32_t* blockedOn[2], RowStep step[2]);
 void startWholeRow(std::int32_t j, RowWork& work, std::int32_t from);
 RowStep advanceWholeRow(Substitution& substitution, RowWork& work, std::int32_t& blockedOn);

@@ -8,6 +8,7 @@
 #include "workers/row_blocks.h"
 #include "workers/wait.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -25,7 +26,10 @@ struct PanelWork {
     ForwardPhase* phase = nullptr;
     const Panel* panel = nullptr;
     std::int32_t tiles = 0;                   // tiles right of the panel
-    std::int32_t pieces = 0;                  // pieces of the pivot rows right of the panel
+    // Pieces of the pivot rows right of the panel, pieceColumns each: a
+    // whole tile on a team of one, which has no one to share them with.
+    std::int32_t pieceColumns = 0;
+    std::int32_t pieces = 0;
     std::atomic<std::int32_t> nextPiece{0};
     std::int32_t dividedCount = 0;            // the panel's pivots whose rows were divided
     const std::uint64_t* allSteps = nullptr;  // the union of their pivot rows' bits
@@ -63,19 +67,26 @@ std::int32_t gatherSteps(double* const* rows, std::int32_t j, std::int32_t first
 // One piece of the pivot rows' columns right of the panel, in order of the
 // pivots: each one eliminated by the pivot rows above it and then divided
 // by its pivot (the columns do not depend on each other); then checked for
-// tiny values, and its tile told.
+// tiny values, which the steps of the pivot rows after it in the piece then
+// carry, and its tile told.
 void finishPivotPiece(PanelWork& work, std::int32_t piece) {
     const Panel& panel = *work.panel;
     const std::int32_t n = work.phase->matrix->unknownCount;
     double** rows = work.phase->matrix->rows;
     const RowKernels& kernels = *work.phase->kernels;
-    const std::int32_t first = panel.columnsEnd + piece * pivotPieceColumns;
-    const std::int32_t last = first + pivotPieceColumns < n + 1 ? first + pivotPieceColumns : n + 1;
+    const std::int32_t first = panel.columnsEnd + piece * work.pieceColumns;
+    const std::int32_t last = first + work.pieceColumns < n + 1 ? first + work.pieceColumns : n + 1;
     PanelBits rowsFreeOfTiny = 0;
+    EliminationStep steps[panelWidth];
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t slot = t - panel.first;
-        const EliminationStep* steps = &work.phase->pivotSteps[slot * panelWidth];
         const std::int32_t count = work.phase->pivotStepCounts[slot];
+        const EliminationStep* shared = &work.phase->pivotSteps[slot * panelWidth];
+        const std::uint8_t* pivots = &work.phase->pivotStepPivots[slot * panelWidth];
+        for (std::int32_t i = 0; i < count; ++i) {
+            steps[i] = shared[i];
+            steps[i].pivotRowFreeOfTiny = ((rowsFreeOfTiny >> pivots[i]) & 1u) != 0;
+        }
         if (panel.divided[t - panel.first]) {
             kernels.eliminateThenDivide(rows[t], first, last, steps, count, panel.pivot[t - panel.first]);
         } else if (count > 0) {
@@ -204,10 +215,12 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
     const std::int32_t columns = n + 1 - panel.columnsEnd;
     const std::int32_t tileColumns = tileColumnsOf(work);
     work.tiles = (columns + tileColumns - 1) / tileColumns;
-    work.pieces = (columns + pivotPieceColumns - 1) / pivotPieceColumns;
+    const bool alone = std::max(phase.team.members, phase.team.wanted) == 1;
+    work.pieceColumns = alone ? tileColumns : pivotPieceColumns;
+    work.pieces = (columns + work.pieceColumns - 1) / work.pieceColumns;
     for (std::int32_t t = 0; t < work.tiles; ++t) {
         const std::int32_t tileColumnsHere = t + 1 < work.tiles ? tileColumns : columns - t * tileColumns;
-        phase.tiles[t].piecesLeft.store((tileColumnsHere + pivotPieceColumns - 1) / pivotPieceColumns,
+        phase.tiles[t].piecesLeft.store((tileColumnsHere + work.pieceColumns - 1) / work.pieceColumns,
                                         std::memory_order_relaxed);
         phase.tiles[t].rowsFreeOfTiny.store(~PanelBits{0}, std::memory_order_relaxed);
     }
@@ -216,7 +229,7 @@ void finishPanel(ForwardPhase& phase, const Panel& panel, Lookahead* ahead) {
     for (std::int32_t t = panel.first; t < panel.end; ++t) {
         const std::int32_t slot = t - panel.first;
         EliminationStep* steps = &phase.pivotSteps[slot * panelWidth];
-        phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, steps, nullptr);
+        phase.pivotStepCounts[slot] = gatherSteps(rows, t, panel.first, t, steps, &phase.pivotStepPivots[slot * panelWidth]);
     }
     const std::int32_t nextPivotsEnd = ahead != nullptr ? ahead->panel.columnsEnd : panel.end;
     startEvenBlocks(work.nextPivotRows, panel.end, nextPivotsEnd, rowsBelowBlock);

@@ -42,9 +42,11 @@ struct ForwardPhase {
     std::int32_t tileCount = 0;
     // The pivot rows' steps within the panel being finished, worked out once
     // for all the pieces: pivot row first + i has pivotStepCounts[i] steps
-    // at pivotSteps + i * panelWidth.
+    // at pivotSteps + i * panelWidth, their pivots (from the panel's first)
+    // at pivotStepPivots + i * panelWidth.
     HeapBlock<EliminationStep> pivotSteps;
     std::int32_t pivotStepCounts[panelWidth] = {};
+    std::uint8_t pivotStepPivots[panelWidth * panelWidth] = {};
     HeapBlock<MemberSteps> memberSteps;  // one for each member the team may have
     // The next panel tried at once, with room to keep every row's panel
     // columns meanwhile (ahead.saved; without it every panel goes pivot by

@@ -25,12 +25,9 @@ void startLookahead(Lookahead& ahead, std::int32_t first, std::int32_t n) {
 // columns; the steps used and whether a q was not finite are gathered in
 // `rows`.
 void eliminateRowsAhead(Lookahead& ahead, std::int32_t from, std::int32_t to, RowsAhead& rows) {
-    const std::int32_t end = ahead.panel.columnsEnd;
-    for (std::int32_t j = from; j < to; ++j) {
-        const std::int32_t reached =
-            eliminateInPanelColumns(ahead.rows, ahead.panel, j, end, ahead.saved.get(), *ahead.kernels, rows.used);
-        rows.nonFinite = reached != end || rows.nonFinite;
-    }
+    const bool finite = eliminateRowsInPanelColumns(ahead.rows, ahead.panel, from, to, ahead.saved.get(), *ahead.kernels,
+                                                    ahead.pivotRowsFreeOfTiny, rows.used);
+    rows.nonFinite = !finite || rows.nonFinite;
 }
 
 // What one member gathered, for the panel's acceptance.
@@ -44,6 +41,7 @@ void eliminatePivotRowsAhead(Lookahead& ahead) {
     PanelBits used = 0;
     const bool done = eliminatePivotRowsAtOnce(ahead.rows, ahead.panel, ahead.saved.get(), *ahead.kernels, used);
     ahead.usedByPivots = used;
+    ahead.pivotRowsFreeOfTiny = done && pivotRowsFreeOfTiny(ahead.rows, ahead.panel);
     announce(ahead.pivots, done ? Lookahead::Ready : Lookahead::Failed);
 }
 
@@ -111,6 +109,7 @@ bool tryFirstPanel(Lookahead& ahead, std::int32_t n, WorkerTeam& team) {
         return true;
     }
     ahead.usedByPivots = used;
+    ahead.pivotRowsFreeOfTiny = pivotRowsFreeOfTiny(ahead.rows, ahead.panel);
     ahead.pivots.store(Lookahead::Ready, std::memory_order_relaxed);
     FirstPanelWork work;
     work.ahead = &ahead;

@@ -23,6 +23,7 @@ struct Lookahead {
     std::atomic<std::int32_t> pivotRowsLeft{0};  // its pivot rows not yet final for this panel
     std::atomic<std::int32_t> pivots{Pending};   // Ready: its pivot rows are done; Failed: put back
     PanelBits usedByPivots = 0;                  // the steps its pivot rows used, set before Ready
+    bool pivotRowsFreeOfTiny = false;            // pivotRowsFreeOfTiny (panel_at_once.h), set before Ready
     std::atomic<PanelBits> used{0};              // the steps the rows below used
     std::atomic<bool> nonFinite{false};          // a q below was infinite or NaN
 };

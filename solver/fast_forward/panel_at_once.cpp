@@ -49,6 +49,47 @@ std::int32_t eliminateInPanelColumns(double* const* rows, const Panel& panel, st
     return last;
 }
 
+// Each group of rows is gathered column by column, goes through the
+// kernel, and is written back; the columns are kept in `saved` first, as
+// one by one.
+bool eliminateRowsInPanelColumns(double* const* rows, const Panel& panel, std::int32_t from, std::int32_t to,
+                                 double* saved, const RowKernels& kernels, bool pivotRowsFreeOfTiny, PanelBits& used) {
+    const std::int32_t lanes = kernels.sizes.lanes;
+    const std::int32_t width = panel.columnsEnd - panel.first;
+    const double* pivotRows[panelWidth];
+    for (std::int32_t s = 0; s < width; ++s) pivotRows[s] = rows[panel.first + s] + panel.first;
+    alignas(64) double block[panelWidth * mostLanes];
+    bool finite = true;
+    for (std::int32_t j = from; j < to; j += lanes) {
+        const std::int32_t count = to - j < lanes ? to - j : lanes;
+        // Lanes without a row hold zeros, which no step changes.
+        for (std::int32_t c = 0; c < width; ++c) {
+            for (std::int32_t r = 0; r < lanes; ++r) block[c * lanes + r] = r < count ? rows[j + r][panel.first + c] : 0.0;
+        }
+        if (kernels.eliminateRowsInColumns(block, width, pivotRows, pivotRowsFreeOfTiny, used)) {
+            for (std::int32_t r = 0; r < count; ++r) {
+                double* row = rows[j + r] + panel.first;
+                std::memcpy(saved + static_cast<std::size_t>(j + r - panel.first) * panelWidth, row,
+                            static_cast<std::size_t>(width) * sizeof(double));
+                for (std::int32_t c = 0; c < width; ++c) row[c] = block[c * lanes + r];
+            }
+            continue;
+        }
+        for (std::int32_t r = 0; r < count; ++r) {
+            const std::int32_t end = panel.columnsEnd;
+            finite = eliminateInPanelColumns(rows, panel, j + r, end, saved, kernels, used) == end && finite;
+        }
+    }
+    return finite;
+}
+
+bool pivotRowsFreeOfTiny(double* const* rows, const Panel& panel) {
+    for (std::int32_t i = panel.first; i < panel.columnsEnd; ++i) {
+        if (!freeOfTinyValues(rows[i], i + 1, panel.columnsEnd)) return false;
+    }
+    return true;
+}
+
 bool eliminatePivotRowsAtOnce(double* const* rows, Panel& panel, double* saved, const RowKernels& kernels,
                               PanelBits& used) {
     for (std::int32_t i = panel.first; i < panel.columnsEnd; ++i) {

@@ -77,6 +77,8 @@
 //                        sends it to true division whatever was hidden)
 //   less(a, b), greater(a, b)     ordered comparisons (false for NaN)
 //   notANumber(a), both(m, n), any(m)
+//   divide(a, b)         RN(a / b), by the divider
+//   select(m, a, b)      a in the lanes of m, b in the others
 // Every operation is one IEEE operation in every lane, signed zeros
 // included (multiplySubtract is not -(c - a*b), whose zero has the other
 // sign).
@@ -113,11 +115,14 @@ NALVEX_FUSED_INLINE void prefetch(const double* at, std::int32_t entries) {
     for (std::int32_t line = 0; line < entries; line += 8) __builtin_prefetch(at + line, 0, 3);
 }
 
-template <typename P>
+// A divisor as the kernels divide by it. Kept as scalars and broadcast
+// where a step begins (a load each, as a vector would be): a segment's
+// divisors then take an eighth of the first-level cache they would take as
+// vectors of eight lanes, room the pivot rows' pieces need.
 struct Divisor {
-    typename P::Vector magnitude;   // |d|
-    typename P::Vector reciprocal;  // RN(1/|d|)
-    typename P::Vector sign;        // d's sign bit in every lane
+    double magnitude;   // |d|
+    double reciprocal;  // RN(1/|d|)
+    double sign;        // +0 or -0: d's sign bit
 };
 
 inline bool fits(double divisor) {
@@ -126,24 +131,31 @@ inline bool fits(double divisor) {
 }
 
 // reciprocal is RN(1 / |divisor|), or 0 to have it worked out here.
+inline Divisor prepare(double divisor, double reciprocal = 0.0) {
+    return Divisor{std::fabs(divisor), reciprocal != 0.0 ? reciprocal : reciprocalOf(divisor),
+                   std::signbit(divisor) ? -0.0 : 0.0};
+}
+
+// RN(x / m) in every lane, for r = RN(1/m) and x and m within the guard's
+// ranges: the sequence above.
 template <typename P>
-NALVEX_FUSED_INLINE Divisor<P> prepare(double divisor, double reciprocal = 0.0) {
-    return Divisor<P>{P::broadcast(std::fabs(divisor)), P::broadcast(reciprocal != 0.0 ? reciprocal : reciprocalOf(divisor)),
-                      P::broadcast(std::signbit(divisor) ? -0.0 : 0.0)};
+NALVEX_FUSED_INLINE typename P::Vector quotientOfMagnitudes(typename P::Vector x, typename P::Vector m,
+                                                             typename P::Vector r) {
+    const typename P::Vector q0 = P::multiply(x, r);
+    const typename P::Vector e = P::multiplySubtract(q0, m, x);
+    return P::negativeMultiplyAdd(e, r, q0);
 }
 
 // RN(x / |d|) in every lane, for x and d within the guard's ranges.
 template <typename P>
-NALVEX_FUSED_INLINE typename P::Vector quotientByMagnitude(typename P::Vector x, const Divisor<P>& d) {
-    const typename P::Vector q0 = P::multiply(x, d.reciprocal);
-    const typename P::Vector e = P::multiplySubtract(q0, d.magnitude, x);
-    return P::negativeMultiplyAdd(e, d.reciprocal, q0);
+NALVEX_FUSED_INLINE typename P::Vector quotientByMagnitude(typename P::Vector x, const Divisor& d) {
+    return quotientOfMagnitudes<P>(x, P::broadcast(d.magnitude), P::broadcast(d.reciprocal));
 }
 
 // RN(x / d) in every lane, for x and d within the guard's ranges.
 template <typename P>
-NALVEX_FUSED_INLINE typename P::Vector quotient(typename P::Vector x, const Divisor<P>& d) {
-    return P::exclusiveOr(quotientByMagnitude(x, d), d.sign);
+NALVEX_FUSED_INLINE typename P::Vector quotient(typename P::Vector x, const Divisor& d) {
+    return P::exclusiveOr(quotientByMagnitude<P>(x, d), P::broadcast(d.sign));
 }
 
 // The M vectors from `at`; when Partial, the last holds only `tail` entries.
@@ -214,7 +226,7 @@ NALVEX_FUSED_INLINE bool anyNaN(const typename P::Vector* x) {
 // chunk to true division.
 template <typename P, std::int32_t M, bool Partial>
 NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_t tail, const EliminationStep* steps,
-                                        const Divisor<P>* divisors, std::int32_t stepCount, const Divisor<P>* after,
+                                        const Divisor* divisors, std::int32_t stepCount, const Divisor* after,
                                         bool pivotsClear) {
     constexpr std::int32_t entries = M * P::lanes;
     typename P::Vector x[M];
@@ -235,7 +247,7 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
         if (group != 0 && !clear<P, M>(x)) return false;
         const std::int32_t end = stepCount - group < stepsPerCheck ? stepCount : group + stepsPerCheck;
         for (std::int32_t s = group; s < end; ++s) {
-            const Divisor<P>& d = divisors[s];
+            const Divisor& d = divisors[s];
             const double* pivot = steps[s].pivotRow + k;
             // Opaque to the compiler, so that the vectors' loads address it by
             // constant offsets: left to itself, GCC keeps each vector's offset
@@ -252,13 +264,13 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
             __builtin_prefetch(next + entries - 1, 0, 3);
 #pragma GCC unroll 32
             for (std::int32_t v = 0; v < M; ++v) {
-                x[v] = P::subtract(quotient(x[v], d), vectorOf<P, M, Partial>(pivot, v, tail));
+                x[v] = P::subtract(quotient<P>(x[v], d), vectorOf<P, M, Partial>(pivot, v, tail));
             }
         }
     }
     if (after != nullptr) {
 #pragma GCC unroll 32
-        for (std::int32_t v = 0; v < M; ++v) x[v] = quotient(x[v], *after);
+        for (std::int32_t v = 0; v < M; ++v) x[v] = quotient<P>(x[v], *after);
     }
     if (anyNaN<P, M>(x)) return false;
     storeChunk<P, M, Partial>(row + k, x, tail);
@@ -331,9 +343,9 @@ template <typename P>
 struct EliminationChunks {
     double* row;
     const EliminationStep* steps;
-    const Divisor<P>* divisors;
+    const Divisor* divisors;
     std::int32_t stepCount;
-    const Divisor<P>* after;  // the division after the steps, or nullptr
+    const Divisor* after;  // the division after the steps, or nullptr
     double divisor;           // its value
     bool pivotsClear;         // every step's pivot row is clear of tiny values in the span
 
@@ -358,14 +370,14 @@ template <typename P>
 // and whether every pivot row is clear of tiny values; false when some
 // divisor does not fit.
 template <typename P>
-NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t stepCount, Divisor<P>* divisors,
+NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t stepCount, Divisor* divisors,
                                       bool& pivotsClear) {
     bool fast = true;
     pivotsClear = true;
     for (std::int32_t s = 0; s < stepCount; ++s) {
         fast = fast && fits(steps[s].divisor);
         pivotsClear = pivotsClear && steps[s].pivotRowFreeOfTiny;
-        if (fast) divisors[s] = prepare<P>(steps[s].divisor, steps[s].reciprocal);
+        if (fast) divisors[s] = prepare(steps[s].divisor, steps[s].reciprocal);
     }
     return fast;
 }
@@ -376,13 +388,13 @@ template <typename P>
 [[NALVEX_FUSED_TARGET]] void eliminateSegment(double* row, std::int32_t first, std::int32_t last,
                                              const EliminationStep* steps, std::int32_t stepCount, bool divideAfter,
                                              double divisor) {
-    Divisor<P> divisors[stepsPerSegment];
-    Divisor<P> afterSteps;
+    Divisor divisors[stepsPerSegment];
+    Divisor afterSteps;
     bool pivotsClear = true;
     bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear);
     if (divideAfter) {
         fast = fast && fits(divisor);
-        if (fast) afterSteps = prepare<P>(divisor);
+        if (fast) afterSteps = prepare(divisor);
     }
     if (!fast) {
         rowkernels::eliminateLoop<typename P::DividerVector>(row, first, last, steps, stepCount, divideAfter, divisor);
@@ -418,8 +430,8 @@ NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, con
         if (group != 0 && (!clear<P, M>(x) || !clear<P, M>(y))) return false;
         const std::int32_t end = stepCount - group < stepsPerCheck ? stepCount : group + stepsPerCheck;
         for (std::int32_t s = group; s < end; ++s) {
-            const Divisor<P>& d = one.divisors[s];
-            const Divisor<P>& e = two.divisors[s];
+            const Divisor& d = one.divisors[s];
+            const Divisor& e = two.divisors[s];
             const double* pivot = steps[s].pivotRow + k;
             asm("" : "+r"(pivot));  // as in eliminateChunk
             const double* next = s + 1 < stepCount ? steps[s + 1].pivotRow + k : steps[0].pivotRow + k + entries;
@@ -428,8 +440,8 @@ NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, con
 #pragma GCC unroll 32
             for (std::int32_t v = 0; v < M; ++v) {
                 const typename P::Vector p = vectorOf<P, M, Partial>(pivot, v, tail);
-                x[v] = P::subtract(quotient(x[v], d), p);
-                y[v] = P::subtract(quotient(y[v], e), p);
+                x[v] = P::subtract(quotient<P>(x[v], d), p);
+                y[v] = P::subtract(quotient<P>(y[v], e), p);
             }
         }
     }
@@ -460,8 +472,8 @@ template <typename P>
 [[NALVEX_FUSED_TARGET]] void eliminatePairSegment(double* row, double* other, std::int32_t first, std::int32_t last,
                                                  const EliminationStep* steps, const EliminationStep* otherSteps,
                                                  std::int32_t stepCount) {
-    Divisor<P> divisors[stepsPerSegment];
-    Divisor<P> otherDivisors[stepsPerSegment];
+    Divisor divisors[stepsPerSegment];
+    Divisor otherDivisors[stepsPerSegment];
     bool pivotsClear = true;
     const bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear) &&
                       prepareSteps<P>(otherSteps, stepCount, otherDivisors, pivotsClear);
@@ -489,12 +501,12 @@ template <typename P>
 }
 
 template <typename P, std::int32_t M, bool Partial>
-NALVEX_FUSED_INLINE bool divideChunk(double* at, std::int32_t tail, const Divisor<P>& d) {
+NALVEX_FUSED_INLINE bool divideChunk(double* at, std::int32_t tail, const Divisor& d) {
     typename P::Vector x[M];
     loadChunk<P, M, Partial>(x, at, tail);
     if (!clear<P, M>(x)) return false;
 #pragma GCC unroll 32
-    for (std::int32_t v = 0; v < M; ++v) x[v] = quotient(x[v], d);
+    for (std::int32_t v = 0; v < M; ++v) x[v] = quotient<P>(x[v], d);
     if (anyNaN<P, M>(x)) return false;
     storeChunk<P, M, Partial>(at, x, tail);
     return true;
@@ -504,7 +516,7 @@ NALVEX_FUSED_INLINE bool divideChunk(double* at, std::int32_t tail, const Diviso
 template <typename P>
 struct DivisionChunks {
     double* row;
-    Divisor<P> divisor;
+    Divisor divisor;
     double value;
 
     template <std::int32_t M, bool Partial>
@@ -523,7 +535,7 @@ template <typename P>
         rowkernels::divideSequenceLoop<typename P::DividerVector>(row, first, last, &divisor, 1);
         return;
     }
-    const DivisionChunks<P> chunks{row, prepare<P>(divisor), divisor};
+    const DivisionChunks<P> chunks{row, prepare(divisor), divisor};
     walkInChunks<P, P::divisionVectors, Walk::Downward>(chunks, first, last);
 }
 
@@ -532,15 +544,15 @@ template <typename P>
 // RN(RN(x / d1) / d2) = s1*s2 * RN(RN(x / |d1|) / |d2|), signed zeros
 // included, and a NaN anywhere sends the chunk to true division anyway.
 template <typename P, std::int32_t M, bool Partial>
-NALVEX_FUSED_INLINE bool divideSequenceChunk(double* at, std::int32_t tail, const Divisor<P>* divisors,
+NALVEX_FUSED_INLINE bool divideSequenceChunk(double* at, std::int32_t tail, const Divisor* divisors,
                                              std::int32_t count, typename P::Vector sign) {
     typename P::Vector x[M];
     loadChunk<P, M, Partial>(x, at, tail);
     if (!clear<P, M>(x)) return false;
     for (std::int32_t s = 0; s < count; ++s) {
-        const Divisor<P>& d = divisors[s];
+        const Divisor& d = divisors[s];
 #pragma GCC unroll 32
-        for (std::int32_t v = 0; v < M; ++v) x[v] = quotientByMagnitude(x[v], d);
+        for (std::int32_t v = 0; v < M; ++v) x[v] = quotientByMagnitude<P>(x[v], d);
     }
     if (anyNaN<P, M>(x)) return false;
 #pragma GCC unroll 32
@@ -553,7 +565,7 @@ NALVEX_FUSED_INLINE bool divideSequenceChunk(double* at, std::int32_t tail, cons
 template <typename P>
 struct SequenceChunks {
     double* row;
-    const Divisor<P>* divisors;
+    const Divisor* divisors;
     const double* values;
     std::int32_t count;
     typename P::Vector sign;  // the exclusive or of the divisors' signs
@@ -573,15 +585,15 @@ struct SequenceChunks {
 template <typename P>
 [[NALVEX_FUSED_TARGET]] void divideSequenceSegment(double* row, std::int32_t first, std::int32_t last,
                                                   const double* values, std::int32_t count) {
-    Divisor<P> divisors[divisorsPerSegment];
+    Divisor divisors[divisorsPerSegment];
     typename P::Vector sign = P::broadcast(0.0);
     for (std::int32_t s = 0; s < count; ++s) {
         if (!fits(values[s])) {
             rowkernels::divideSequenceLoop<typename P::DividerVector>(row, first, last, values, count);
             return;
         }
-        divisors[s] = prepare<P>(values[s]);
-        sign = P::exclusiveOr(sign, divisors[s].sign);
+        divisors[s] = prepare(values[s]);
+        sign = P::exclusiveOr(sign, P::broadcast(divisors[s].sign));
     }
     const SequenceChunks<P> chunks{row, divisors, values, count, sign};
     walkInChunks<P, P::sequenceVectors, Walk::Downward>(chunks, first, last);
@@ -629,6 +641,144 @@ template <typename P>
     }
 }
 
+// Rows at once in a panel's columns
+// ---------------------------------
+// Each lane is a row of its own, with its own divisor q at each step: the
+// divisor's vectors are worked out once a step, lane by lane, the
+// reciprocals by the divider (one division for all the lanes). The guard is
+// the one above, lane by lane: each q that is not zero within the divisors'
+// range, the entries checked before the first step and after every
+// stepsPerCheck steps (those no row takes included), the pivot rows free of
+// tiny values for the whole call, and a NaN at the end sending the whole
+// block back. A lane whose q is zero keeps its entries: its results are not
+// kept (a blend, in the steps that have such a lane). Column s + 1, the
+// next step's q, goes first in step s, and the next step's divisors are
+// worked out before the other columns: the division's latency then passes
+// while they go through the step.
+
+// Whether no entry of the `count` vectors from `at` is a non-zero below
+// tinyMagnitude.
+template <typename P>
+NALVEX_FUSED_INLINE bool clearVectors(const double* at, std::int32_t count) {
+    for (std::int32_t v = 0; v < count; ++v) {
+        const typename P::Vector x = P::load(at + v * P::lanes);
+        if (!clear<P, 1>(&x)) return false;
+    }
+    return true;
+}
+
+template <typename P>
+NALVEX_FUSED_INLINE bool anyNaNVectors(const double* at, std::int32_t count) {
+    typename P::Vector sum = P::broadcast(0.0);
+    for (std::int32_t v = 0; v < count; ++v) sum = P::add(sum, P::load(at + v * P::lanes));
+    return P::any(P::notANumber(sum));
+}
+
+// One step's divisors, a q for each lane.
+template <typename P>
+struct LaneDivisors {
+    typename P::Vector magnitude, reciprocal, sign;
+    typename P::Mask eliminated;  // the lanes whose q is not zero
+    bool any;                     // whether there is such a lane
+    bool someKept;                // whether there is a lane whose q is zero
+};
+
+// The divisors of the q in `at`; false where a q is neither zero nor
+// within the divisors' range (NaN is neither).
+template <typename P>
+NALVEX_FUSED_INLINE bool prepareLanes(const double* at, LaneDivisors<P>& d) {
+    const typename P::Vector zero = P::broadcast(0.0);
+    const typename P::Vector smallest = P::broadcast(smallestDivisor);
+    const typename P::Vector q = P::load(at);
+    d.magnitude = P::magnitude(q);
+    if (P::any(P::notANumber(q)) || P::any(P::greater(d.magnitude, P::broadcast(largestDivisor))) ||
+        P::any(P::both(P::greater(d.magnitude, zero), P::less(d.magnitude, smallest)))) {
+        return false;
+    }
+    d.eliminated = P::greater(d.magnitude, zero);
+    d.any = P::any(d.eliminated);
+    d.someKept = P::any(P::less(d.magnitude, smallest));
+    // Infinite in a lane whose q is zero, whose results are not kept.
+    d.reciprocal = P::divide(P::broadcast(1.0), d.magnitude);
+    d.sign = P::exclusiveOr(q, d.magnitude);
+    return true;
+}
+
+// The vector at x through one step.
+template <typename P, bool SomeKept>
+NALVEX_FUSED_INLINE typename P::Vector stepOfLanes(const double* x, double pivot, const LaneDivisors<P>& d) {
+    const typename P::Vector old = P::load(x);
+    const typename P::Vector quotient = P::exclusiveOr(quotientOfMagnitudes<P>(old, d.magnitude, d.reciprocal), d.sign);
+    const typename P::Vector result = P::subtract(quotient, P::broadcast(pivot));
+    return SomeKept ? P::select(d.eliminated, result, old) : result;
+}
+
+// The `count` vectors from x through one step; where Checked, false when
+// one of the results may be a non-zero below tinyMagnitude (the least
+// magnitude of the results is below it in some lane).
+template <typename P, bool SomeKept, bool Checked>
+NALVEX_FUSED_INLINE bool stepOfRows(double* x, std::int32_t count, const double* pivot, const LaneDivisors<P>& d) {
+    typename P::Vector least = P::broadcast(tinyMagnitude);
+#pragma GCC unroll 4
+    for (std::int32_t c = 0; c < count; ++c) {
+        const typename P::Vector result = stepOfLanes<P, SomeKept>(x + c * P::lanes, pivot[c], d);
+        if constexpr (Checked) least = P::minimum(P::magnitude(result), least);
+        P::store(x + c * P::lanes, result);
+    }
+    return !Checked || !P::any(P::less(least, P::broadcast(tinyMagnitude)));
+}
+
+// Step s over the columns after s + 1, checked where Checked: false when
+// the guard may decline (the caller then looks closer).
+template <typename P, bool Checked>
+NALVEX_FUSED_INLINE bool restOfStep(double* x, std::int32_t count, const double* pivot, const LaneDivisors<P>& d) {
+    if (d.someKept) return stepOfRows<P, true, Checked>(x, count, pivot, d);
+    return stepOfRows<P, false, Checked>(x, count, pivot, d);
+}
+
+template <typename P>
+[[NALVEX_FUSED_TARGET]] bool eliminateRowsInColumns(double* block, std::int32_t width, const double* const* pivotRows,
+                                                   bool pivotRowsFreeOfTiny, std::uint64_t& used) {
+    constexpr std::int32_t lanes = P::lanes;
+    if (!pivotRowsFreeOfTiny || !clearVectors<P>(block, width)) return false;
+    std::uint64_t steps = 0;
+    LaneDivisors<P> d;
+    if (!prepareLanes<P>(block, d)) return false;
+    for (std::int32_t s = 0; s < width; ++s) {
+        const LaneDivisors<P> now = d;
+        if (s + 1 < width) {
+            double* next = block + (s + 1) * lanes;
+            if (now.any) {
+                const typename P::Vector q = now.someKept ? stepOfLanes<P, true>(next, pivotRows[s][s + 1], now)
+                                                          : stepOfLanes<P, false>(next, pivotRows[s][s + 1], now);
+                P::store(next, q);
+            }
+            if (!prepareLanes<P>(next, d)) return false;
+        }
+        double* rest = block + (s + 2) * lanes;
+        const std::int32_t count = width - 2 - s;
+        // The columns after the next step's get checked as the steps since
+        // the last check leave them, at fixed steps: a step that no row
+        // takes changes nothing, but skipping its check would let the next
+        // one come more than stepsPerCheck steps after the last.
+        const bool checked = (s + 2) % stepsPerCheck == 0;
+        if (!now.any) {
+            if (checked && !clearVectors<P>(rest, count)) return false;
+            continue;
+        }
+        steps |= std::uint64_t{1} << s;
+        const double* pivot = pivotRows[s] + s + 2;
+        if (checked) {
+            if (!restOfStep<P, true>(rest, count, pivot, now) && !clearVectors<P>(rest, count)) return false;
+        } else if (count > 0) {
+            restOfStep<P, false>(rest, count, pivot, now);
+        }
+    }
+    if (anyNaNVectors<P>(block, width)) return false;
+    used |= steps;
+    return true;
+}
+
 }  // namespace fused
 
 // The kernels of the packet type P, with the sizes that follow from it.
@@ -639,11 +789,13 @@ constexpr RowKernels fusedKernels() {
     static_assert(P::pairVectors == 0 || P::tileColumns % (P::pairVectors * P::lanes) == 0,
                   "a tile is a whole number of a pair's chunks");
     static_assert(sizeof(typename P::DividerVector) == P::lanes * sizeof(double), "the divider's vectors are as wide");
+    static_assert(P::lanes <= mostLanes, "a block of rows at once has room for mostLanes rows");
     return RowKernels{fused::eliminate<P>,
                       fused::eliminatePair<P>,
                       fused::eliminateThenDivide<P>,
                       fused::divide<P>,
                       fused::divideBySequence<P>,
+                      fused::eliminateRowsInColumns<P>,
                       KernelSizes{P::lanes, chunk, P::tileColumns}};
 }
 

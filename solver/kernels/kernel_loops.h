@@ -2,6 +2,7 @@
 
 #include "solver/kernels/row_kernels.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -125,6 +126,41 @@ template <typename V>
     }
 }
 
+// Each step divides every lane by that lane's own q, where the other loops
+// divide a whole vector by one divisor. A lane whose q is zero keeps its
+// entries: it divides by 1 instead, and its results are not kept.
+template <typename V>
+[[gnu::always_inline]] inline bool eliminateRowsInColumnsLoop(double* block, std::int32_t width,
+                                                              const double* const* pivotRows,
+                                                              std::uint64_t& used) {
+    constexpr std::int32_t w = sizeof(V) / sizeof(double);
+    std::uint64_t steps = 0;
+    for (std::int32_t s = 0; s < width; ++s) {
+        const double* q = block + s * w;
+        bool eliminates = false;
+        for (std::int32_t lane = 0; lane < w; ++lane) {
+            if (q[lane] == 0.0) continue;
+            if (!std::isfinite(q[lane])) return false;
+            eliminates = true;
+        }
+        if (!eliminates) continue;
+        steps |= std::uint64_t{1} << s;
+        V divisor;
+        load(divisor, q);
+        const auto kept = divisor == 0.0;
+        divisor = kept ? divisor + 1.0 : divisor;
+        const double* pivot = pivotRows[s];
+        for (std::int32_t c = s + 1; c < width; ++c) {
+            V x;
+            load(x, block + c * w);
+            const V eliminated = x / divisor - pivot[c];
+            store(block + c * w, kept ? x : eliminated);
+        }
+    }
+    used |= steps;
+    return true;
+}
+
 }  // namespace rowkernels
 
 // Defines NAME##Kernels, a RowKernels whose entries run the loops above on
@@ -153,7 +189,12 @@ template <typename V>
                                            const double* divisors, std::int32_t count) {                            \
         rowkernels::divideSequenceLoop<V>(row, first, last, divisors, count);                                       \
     }                                                                                                               \
+    ATTRIBUTES bool NAME##EliminateRowsInColumns(double* block, std::int32_t width, const double* const* pivotRows, \
+                                                 bool, std::uint64_t& used) {                                      \
+        return rowkernels::eliminateRowsInColumnsLoop<V>(block, width, pivotRows, used);                            \
+    }                                                                                                               \
     constexpr std::int32_t NAME##Lanes = sizeof(V) / sizeof(double);                                                \
     constexpr RowKernels NAME##Kernels{                                                                             \
         NAME##Eliminate, NAME##EliminatePair, NAME##EliminateThenDivide, NAME##Divide, NAME##DivideBySequence,      \
-        KernelSizes{NAME##Lanes, 4 * NAME##Lanes, rowkernels::loopTileColumns}};
+        NAME##EliminateRowsInColumns, KernelSizes{NAME##Lanes, 4 * NAME##Lanes, rowkernels::loopTileColumns}};     \
+    static_assert(NAME##Lanes <= mostLanes, "a block of rows at once has room for mostLanes rows");

@@ -36,6 +36,10 @@ constexpr double tinyMagnitude = 0x1p-300;
 // tinyMagnitude (infinities and NaN count as free of them).
 bool freeOfTinyValues(const double* row, std::int32_t first, std::int32_t last);
 
+// The most doubles a set's vectors hold: the callers' blocks of rows taken
+// at once (eliminateRowsInColumns) have room for this many rows.
+constexpr std::int32_t mostLanes = 8;
+
 // The sizes that follow from a set's vectors and registers, which the
 // fast phases cut their work by.
 struct KernelSizes {
@@ -71,5 +75,21 @@ struct RowKernels {
     // divisors[1], and so on to divisors[count - 1].
     void (*divideBySequence)(double* row, std::int32_t first, std::int32_t last, const double* divisors,
                              std::int32_t count);
+    // `lanes` rows (sizes.lanes) at once in the columns [0, width) of a
+    // panel of at most 64 pivots, held column by column: block[c * lanes +
+    // r] is row r's entry in column c, and pivotRows[s][c] pivot row s's.
+    // For s from 0 to width - 1 in order, each row whose entry in column s,
+    // q, is not zero has every entry x of the columns after s become
+    // x / q - pivotRows[s][c]; column s keeps q. Sets the bit of each s at
+    // which some row's q was not zero in `used`. pivotRowsFreeOfTiny says
+    // that no pivot row has a non-zero of magnitude below tinyMagnitude
+    // right of its own column. False where the set does not take the rows so
+    // (a q that is infinite or NaN, in every set; in those that divide
+    // without the divider also where their guard declines, or where the
+    // pivot rows are not known to be free of tiny values): the block is
+    // then left in no particular state and `used` as it was, and the rows
+    // are for the caller to take one by one.
+    bool (*eliminateRowsInColumns)(double* block, std::int32_t width, const double* const* pivotRows,
+                                   bool pivotRowsFreeOfTiny, std::uint64_t& used);
     KernelSizes sizes;
 };

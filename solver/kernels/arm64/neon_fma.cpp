@@ -55,6 +55,8 @@ struct NeonFma {
     }
     NALVEX_FUSED_INLINE static Mask both(Mask a, Mask b) { return vandq_u64(a, b); }
     NALVEX_FUSED_INLINE static bool any(Mask m) { return vmaxvq_u32(vreinterpretq_u32_u64(m)) != 0; }
+    NALVEX_FUSED_INLINE static Vector divide(Vector a, Vector b) { return vdivq_f64(a, b); }
+    NALVEX_FUSED_INLINE static Vector select(Mask m, Vector a, Vector b) { return vbslq_f64(m, a, b); }
 };
 
 bool everywhere() noexcept { return true; }

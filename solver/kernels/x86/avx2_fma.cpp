@@ -68,6 +68,8 @@ struct Avx2Fma {
     NALVEX_FUSED_INLINE static Mask notANumber(Vector a) { return _mm256_cmp_pd(a, a, _CMP_UNORD_Q); }
     NALVEX_FUSED_INLINE static Mask both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
     NALVEX_FUSED_INLINE static bool any(Mask m) { return _mm256_movemask_pd(m) != 0; }
+    NALVEX_FUSED_INLINE static Vector divide(Vector a, Vector b) { return _mm256_div_pd(a, b); }
+    NALVEX_FUSED_INLINE static Vector select(Mask m, Vector a, Vector b) { return _mm256_blendv_pd(b, a, m); }
 };
 
 bool available() noexcept {

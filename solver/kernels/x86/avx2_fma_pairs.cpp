@@ -80,6 +80,12 @@ struct Avx2FmaPairs : EightLanes {
         return Mask{_mm256_and_pd(a.low, b.low), _mm256_and_pd(a.high, b.high)};
     }
     NALVEX_FUSED_INLINE static bool any(Mask m) { return _mm256_movemask_pd(_mm256_or_pd(m.low, m.high)) != 0; }
+    NALVEX_FUSED_INLINE static Vector divide(Vector a, Vector b) {
+        return Vector{_mm256_div_pd(a.low, b.low), _mm256_div_pd(a.high, b.high)};
+    }
+    NALVEX_FUSED_INLINE static Vector select(Mask m, Vector a, Vector b) {
+        return Vector{_mm256_blendv_pd(b.low, a.low, m.low), _mm256_blendv_pd(b.high, a.high, m.high)};
+    }
 };
 
 bool available() noexcept {

@@ -47,6 +47,8 @@ struct Avx512Fma : EightLanes {
     NALVEX_FUSED_INLINE static Mask notANumber(Vector a) { return _mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q); }
     NALVEX_FUSED_INLINE static Mask both(Mask a, Mask b) { return static_cast<Mask>(a & b); }
     NALVEX_FUSED_INLINE static bool any(Mask m) { return m != 0; }
+    NALVEX_FUSED_INLINE static Vector divide(Vector a, Vector b) { return _mm512_div_pd(a, b); }
+    NALVEX_FUSED_INLINE static Vector select(Mask m, Vector a, Vector b) { return _mm512_mask_blend_pd(m, b, a); }
 };
 
 bool available() noexcept {
