@@ -53,7 +53,8 @@
 // short (divisionVectors, with the guard's work beside them); a sequence of
 // divisions is one long chain for each vector, the signs left to the end
 // (sequenceVectors). What is left at the end of a span is one chunk of its
-// own, so it too runs as parallel chains: its last vector masked where the
+// own, so it too runs as parallel chains (a sequence's joins the last whole
+// chunk where the registers hold both, up to sequenceRestVectors): its last vector masked where the
 // set has masked loads (maskedTails), the last entries otherwise left to
 // the divider. Each set's file says why its counts are what they are.
 //
@@ -62,7 +63,7 @@
 //   Vector, Mask         a vector of `lanes` doubles; a flag for each lane
 //   DividerVector        GCC's vector type of `lanes` doubles, for true division
 //   lanes, eliminationVectors, pairVectors, divisionVectors, sequenceVectors,
-//   tileColumns
+//   sequenceRestVectors, tileColumns
 //   maskedTails          whether loadFirst and storeFirst exist
 //   load(p), store(p, v), broadcast(a)
 //   loadFirst(p, count), storeFirst(p, v, count)
@@ -320,9 +321,13 @@ NALVEX_FUSED_INLINE void walkRest(const Chunks& chunks, std::int32_t from, std::
     }
 }
 
-template <typename P, std::int32_t N, Walk W, typename Chunks>
+template <typename P, std::int32_t N, Walk W, std::int32_t Rest = N, typename Chunks>
 NALVEX_FUSED_INLINE void walkInChunks(const Chunks& chunks, std::int32_t first, std::int32_t last) {
     constexpr std::int32_t chunk = N * P::lanes;
+    // Downward walks may end in a chunk of up to Rest vectors: the entries
+    // left after the whole chunks join the last of them unless that would
+    // exceed it, so no chunk then has fewer than Rest - N + 1 vectors.
+    constexpr std::int32_t takeFrom = Rest == N ? chunk : Rest * P::lanes + 1;
     if constexpr (W == Walk::Upward) {
         std::int32_t k = first;
         for (; k + chunk <= last; k += chunk) {
@@ -331,10 +336,10 @@ NALVEX_FUSED_INLINE void walkInChunks(const Chunks& chunks, std::int32_t first, 
         walkRest<P, N>(chunks, k, last, W);
     } else {
         std::int32_t k = last;
-        for (; k - chunk >= first; k -= chunk) {
+        for (; k - first >= takeFrom; k -= chunk) {
             if (!chunks.template fast<N, false>(k - chunk, 0)) chunks.slow(k - chunk, k);
         }
-        walkRest<P, N>(chunks, first, k, W);
+        walkRest<P, Rest>(chunks, first, k, W);
     }
 }
 
@@ -596,7 +601,7 @@ template <typename P>
         sign = P::exclusiveOr(sign, P::broadcast(divisors[s].sign));
     }
     const SequenceChunks<P> chunks{row, divisors, values, count, sign};
-    walkInChunks<P, P::sequenceVectors, Walk::Downward>(chunks, first, last);
+    walkInChunks<P, P::sequenceVectors, Walk::Downward, P::sequenceRestVectors>(chunks, first, last);
 }
 
 // The RowKernels entries.

@@ -27,6 +27,8 @@ struct NeonFma {
     static constexpr std::int32_t pairVectors = 6;          // of each row, 12 entries
     static constexpr std::int32_t divisionVectors = 8;
     static constexpr std::int32_t sequenceVectors = 12;
+    // The last chunk of a sequence no longer than the others (not timed).
+    static constexpr std::int32_t sequenceRestVectors = 12;
     static constexpr std::int32_t tileColumns = 384;
     // A span's last entry, if any, is one for the divider.
     static constexpr bool maskedTails = false;

@@ -29,6 +29,8 @@ struct Avx2Fma {
     static constexpr std::int32_t pairVectors = 0;
     static constexpr std::int32_t divisionVectors = 8;
     static constexpr std::int32_t sequenceVectors = 12;
+    // No room for more in the last chunk of a sequence.
+    static constexpr std::int32_t sequenceRestVectors = 12;
     // Sixteen chunks, and six pivot pieces (a tile of 512 ended in a chunk
     // of 32 entries, too few chains to hide the latency of a step, and
     // measured 4-5% slower).

@@ -18,6 +18,11 @@ struct EightLanes {
     static constexpr std::int32_t pairVectors = 12;         // of each row, 96 entries
     static constexpr std::int32_t divisionVectors = 16;
     static constexpr std::int32_t sequenceVectors = 12;
+    // A sequence's entries left after its whole chunks join the last one up
+    // to nineteen vectors (twenty-two registers with a divisor's two and a
+    // temporary), so that no chunk has fewer than eight chains: fewer wait
+    // on the division's latency.
+    static constexpr std::int32_t sequenceRestVectors = 19;
     // Eight chunks and six pivot pieces: faster than tiles of 384.
     static constexpr std::int32_t tileColumns = 768;
     // A span's last entries go as one masked vector beside the others,
