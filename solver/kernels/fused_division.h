@@ -54,9 +54,10 @@
 // divisions is one long chain for each vector, the signs left to the end
 // (sequenceVectors). What is left at the end of a span is one chunk of its
 // own, so it too runs as parallel chains (a sequence's joins the last whole
-// chunk where the registers hold both, up to sequenceRestVectors): its last vector masked where the
-// set has masked loads (maskedTails), the last entries otherwise left to
-// the divider. Each set's file says why its counts are what they are.
+// chunk where the registers hold both, up to sequenceRestVectors): its last
+// vector masked where the set has masked loads (maskedTails), the last
+// entries otherwise left to the divider. Each set's file says why its
+// counts are what they are.
 //
 // A packet type P has, as static members (the functions always inlined and
 // compiled for the set's instructions, NALVEX_FUSED_INLINE):
