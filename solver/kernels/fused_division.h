@@ -229,7 +229,7 @@ NALVEX_FUSED_INLINE bool anyNaN(const typename P::Vector* x) {
 template <typename P, std::int32_t M, bool Partial>
 NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_t tail, const EliminationStep* steps,
                                         const Divisor* divisors, std::int32_t stepCount, const Divisor* after,
-                                        bool pivotsClear) {
+                                        bool pivotsFreeOfTiny) {
     constexpr std::int32_t entries = M * P::lanes;
     typename P::Vector x[M];
     loadChunk<P, M, Partial>(x, row + k, tail);
@@ -240,7 +240,7 @@ NALVEX_FUSED_INLINE bool eliminateChunk(double* row, std::int32_t k, std::int32_
     // Where every pivot row is known to be clear (the usual case), the loop
     // over the steps is left out altogether: it costs more than a tenth of
     // the chunk's time otherwise.
-    if (!pivotsClear) {
+    if (!pivotsFreeOfTiny) {
         for (std::int32_t s = 0; s < stepCount; ++s) {
             if (!steps[s].pivotRowFreeOfTiny && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
         }
@@ -353,11 +353,11 @@ struct EliminationChunks {
     std::int32_t stepCount;
     const Divisor* after;  // the division after the steps, or nullptr
     double divisor;           // its value
-    bool pivotsClear;         // every step's pivot row is clear of tiny values in the span
+    bool pivotsFreeOfTiny;    // every step's pivot row is free of tiny values in the span
 
     template <std::int32_t M, bool Partial>
     NALVEX_FUSED_INLINE bool fast(std::int32_t at, std::int32_t tail) const {
-        return eliminateChunk<P, M, Partial>(row, at, tail, steps, divisors, stepCount, after, pivotsClear);
+        return eliminateChunk<P, M, Partial>(row, at, tail, steps, divisors, stepCount, after, pivotsFreeOfTiny);
     }
     [[NALVEX_FUSED_TARGET]] void slow(std::int32_t from, std::int32_t to) const {
         rowkernels::eliminateLoop<typename P::DividerVector>(row, from, to, steps, stepCount, after != nullptr, divisor);
@@ -373,16 +373,16 @@ template <typename P>
 }
 
 // The divisors of at most stepsPerSegment steps (when each fits the guard)
-// and whether every pivot row is clear of tiny values; false when some
+// and whether every pivot row is free of tiny values; false when some
 // divisor does not fit.
 template <typename P>
 NALVEX_FUSED_INLINE bool prepareSteps(const EliminationStep* steps, std::int32_t stepCount, Divisor* divisors,
-                                      bool& pivotsClear) {
+                                      bool& pivotsFreeOfTiny) {
     bool fast = true;
-    pivotsClear = true;
+    pivotsFreeOfTiny = true;
     for (std::int32_t s = 0; s < stepCount; ++s) {
         fast = fast && fits(steps[s].divisor);
-        pivotsClear = pivotsClear && steps[s].pivotRowFreeOfTiny;
+        pivotsFreeOfTiny = pivotsFreeOfTiny && steps[s].pivotRowFreeOfTiny;
         if (fast) divisors[s] = prepare(steps[s].divisor, steps[s].reciprocal);
     }
     return fast;
@@ -396,8 +396,8 @@ template <typename P>
                                              double divisor) {
     Divisor divisors[stepsPerSegment];
     Divisor afterSteps;
-    bool pivotsClear = true;
-    bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear);
+    bool pivotsFreeOfTiny = true;
+    bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsFreeOfTiny);
     if (divideAfter) {
         fast = fast && fits(divisor);
         if (fast) afterSteps = prepare(divisor);
@@ -407,7 +407,7 @@ template <typename P>
         return;
     }
     const EliminationChunks<P> chunks{row, steps, divisors, stepCount, divideAfter ? &afterSteps : nullptr, divisor,
-                                      pivotsClear};
+                                      pivotsFreeOfTiny};
     eliminateSpan<P>(chunks, first, last);
 }
 
@@ -427,7 +427,7 @@ NALVEX_FUSED_INLINE bool eliminatePairChunk(const EliminationChunks<P>& one, con
     prefetch(one.row + k + entries, entries);
     prefetch(two.row + k + entries, entries);
     if (!clear<P, M>(x) || !clear<P, M>(y)) return false;
-    if (!one.pivotsClear) {
+    if (!one.pivotsFreeOfTiny) {
         for (std::int32_t s = 0; s < stepCount; ++s) {
             if (!steps[s].pivotRowFreeOfTiny && !clearAt<P, M, Partial>(steps[s].pivotRow + k, tail)) return false;
         }
@@ -480,16 +480,16 @@ template <typename P>
                                                  std::int32_t stepCount) {
     Divisor divisors[stepsPerSegment];
     Divisor otherDivisors[stepsPerSegment];
-    bool pivotsClear = true;
-    const bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsClear) &&
-                      prepareSteps<P>(otherSteps, stepCount, otherDivisors, pivotsClear);
+    bool pivotsFreeOfTiny = true;
+    const bool fast = prepareSteps<P>(steps, stepCount, divisors, pivotsFreeOfTiny) &&
+                      prepareSteps<P>(otherSteps, stepCount, otherDivisors, pivotsFreeOfTiny);
     if (!fast) {
         eliminateSegment<P>(row, first, last, steps, stepCount, false, 1.0);
         eliminateSegment<P>(other, first, last, otherSteps, stepCount, false, 1.0);
         return;
     }
-    const PairChunks<P> chunks{{row, steps, divisors, stepCount, nullptr, 1.0, pivotsClear},
-                               {other, otherSteps, otherDivisors, stepCount, nullptr, 1.0, pivotsClear}};
+    const PairChunks<P> chunks{{row, steps, divisors, stepCount, nullptr, 1.0, pivotsFreeOfTiny},
+                               {other, otherSteps, otherDivisors, stepCount, nullptr, 1.0, pivotsFreeOfTiny}};
     walkInChunks<P, P::pairVectors, Walk::Upward>(chunks, first, last);
 }
 
